@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+// Each command takes the words after its name and returns the exit status;
+// it throws UsageError for a bad command line and orvane::Error for a failure.
+int run_atlas(const std::vector<std::string>& words);
+int run_search(const std::vector<std::string>& words);
+int run_pattern(const std::vector<std::string>& words);
+int run_dump(const std::vector<std::string>& words);
+
+}  // namespace orvane::cli

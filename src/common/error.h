@@ -1,0 +1,16 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace orvane {
+
+// The one exception type of the engine. Its message is meant for the user:
+// it names the file and, where there is one, the line or field at fault
+// ("hip_main.dat: line 1207: field 8 is missing").
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace orvane

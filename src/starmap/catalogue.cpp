@@ -1,0 +1,169 @@
+#include "catalogue.h"
+
+#include "common/error.h"
+
+#include <QFile>
+
+#include <charconv>
+#include <optional>
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kWhitespace = " \t\r\n\v\f";
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kWhitespace);
+    return text.substr(first, last - first + 1);
+}
+
+// A leading "+" is dropped; a second sign after it makes the field invalid
+// (returned as an empty view).
+std::string_view without_plus(std::string_view text)
+{
+    if (text.empty() || text.front() != '+') return text;
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return {};
+    return text;
+}
+
+std::optional<std::int32_t> to_integer(std::string_view field)
+{
+    const std::string_view text = without_plus(field);
+    if (text.empty()) return std::nullopt;
+    std::int32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Plain decimal notation only: sign, digits, optional point and digits.
+std::optional<double> to_double(std::string_view field)
+{
+    const std::string_view text = without_plus(field);
+    const std::string_view unsigned_text =
+        (!text.empty() && text.front() == '-') ? text.substr(1) : text;
+    if (unsigned_text.empty()) return std::nullopt;
+    bool has_digit = false;
+    for (char c : unsigned_text) {
+        if (c >= '0' && c <= '9') {
+            has_digit = true;
+        } else if (c != '.') {
+            return std::nullopt;
+        }
+    }
+    if (!has_digit) return std::nullopt;
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
+                                        std::chars_format::fixed);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+enum class LineOutcome { Kept, Skipped };
+
+class LineParser {
+public:
+    LineParser(const std::vector<std::string>& fields, std::string_view file_name, std::size_t line_number)
+        : fields_(fields), file_name_(file_name), line_number_(line_number)
+    {
+    }
+
+    // Takes the fields in the catalogue's conversion order; stops at the
+    // first field that does not convert.
+    LineOutcome parse(CatalogueEntry& entry) const
+    {
+        const auto hip = to_integer(field(1));
+        if (!hip) return LineOutcome::Skipped;
+        entry.hip = *hip;
+        for (auto [index, target] : {std::pair{5, &entry.mag}, {8, &entry.ra}, {9, &entry.de}}) {
+            const auto value = to_double(field(index));
+            if (!value) return LineOutcome::Skipped;
+            *target = *value;
+        }
+        for (auto [index, target] : {std::pair{12, &entry.pm_ra}, {13, &entry.pm_de}}) {
+            const auto value = to_double(field(index));
+            if (!value) return LineOutcome::Skipped;
+            *target = *value * DEG_PER_MAS;
+        }
+        return LineOutcome::Kept;
+    }
+
+private:
+    const std::string& field(std::size_t index) const
+    {
+        if (index >= fields_.size()) {
+            throw Error(std::string(file_name_) + ": line " + std::to_string(line_number_) + ": field " +
+                        std::to_string(index) + " is missing");
+        }
+        return fields_[index];
+    }
+
+    const std::vector<std::string>& fields_;
+    std::string_view file_name_;
+    std::size_t line_number_;
+};
+
+// Splits text into lines the way a text-mode reader does: "\n", "\r\n" and
+// a lone "\r" each end a line; a final line end adds no empty line.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit visit)
+{
+    std::size_t start = 0;
+    std::size_t number = 1;
+    while (start < text.size()) {
+        const auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            visit(text.substr(start), number);
+            return;
+        }
+        visit(text.substr(start, end - start), number++);
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> chop(std::string_view line)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const auto bar = line.find('|', start);
+        pieces.emplace_back(trim(line.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+        if (bar == std::string_view::npos) return pieces;
+        start = bar + 1;
+    }
+}
+
+Catalogue Catalogue::parse(std::string_view text, std::string_view file_name)
+{
+    Catalogue catalogue;
+    for_each_line(text, [&](std::string_view line, std::size_t number) {
+        const auto fields = chop(line);
+        CatalogueEntry entry;
+        if (LineParser(fields, file_name, number).parse(entry) == LineOutcome::Kept) {
+            catalogue.entries_.push_back(entry);
+        }
+    });
+    return catalogue;
+}
+
+Catalogue Catalogue::read(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(path + ": cannot open the catalogue: " + file.errorString().toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(path + ": cannot read the catalogue: " + file.errorString().toStdString());
+    }
+    file.close();
+    return parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), path);
+}
+
+}  // namespace orvane

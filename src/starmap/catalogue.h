@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// Degrees per milliarcsecond as the tool has always used it (not the exact
+// 1/3 600 000): every stored proper motion depends on this value.
+inline constexpr double DEG_PER_MAS = 2.78e-07;
+
+// The six fields of one usable catalogue line, converted. Proper motions
+// are already in degrees per year.
+struct CatalogueEntry {
+    std::int32_t hip = 0;
+    double mag = 0;
+    double ra = 0;
+    double de = 0;
+    double pm_ra = 0;
+    double pm_de = 0;
+};
+
+// Splits a line at every "|" and trims blanks, tabs and line ends from each
+// piece: k separators give k + 1 pieces, empty pieces stay.
+std::vector<std::string> chop(std::string_view line);
+
+// The usable lines of a Hipparcos main catalogue, in file order.
+//
+// A line whose field 1, 5, 8, 9, 12 or 13 is empty or not a plain decimal
+// number is skipped silently. A line that ends before the next field to be
+// taken (all fields before it having converted) makes the whole read fail
+// with an Error naming the file and the line. The conversion does not
+// depend on the epoch, so a series parses the file once.
+class Catalogue {
+public:
+    // Reads and parses the file; throws Error if it cannot be read.
+    static Catalogue read(const std::string& path);
+    // Parses catalogue text; file_name is used in error messages only.
+    static Catalogue parse(std::string_view text, std::string_view file_name);
+
+    const std::vector<CatalogueEntry>& entries() const { return entries_; }
+
+private:
+    std::vector<CatalogueEntry> entries_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,54 @@
+#include "map.h"
+
+namespace orvane {
+
+Map::Map(int epoch, const AtlasParameters& parent) : AtlasParameters(parent), ybp(epoch) {}
+
+void Map::createMap(const Catalogue& catalogue, NeighbourMethod method)
+{
+    read_stars(catalogue);
+    build_tables(method);
+}
+
+void Map::read_stars(const Catalogue& catalogue)
+{
+    stars.clear();
+    for (const CatalogueEntry& entry : catalogue.entries()) {
+        const SkyPosition at_epoch = calculate_new_coordinates(entry.ra, entry.de, entry.pm_ra, entry.pm_de, ybp);
+        if (at_epoch.de > dec_limit && entry.mag <= mag_limit) {
+            stars.push_back({entry.hip, entry.mag, entry.ra, entry.de, entry.pm_ra, entry.pm_de, at_epoch.ra,
+                             at_epoch.de});
+        }
+    }
+}
+
+void Map::build_tables(NeighbourMethod method)
+{
+    const auto wanted = static_cast<std::size_t>(neighbours < 0 ? 0 : neighbours);
+    NeighbourRows rows = method == NeighbourMethod::Grid ? nearest_neighbours(stars, wanted)
+                                                         : nearest_neighbours_all_pairs(stars, wanted);
+    std::vector<double> bearings(rows.index.size());
+    for (std::size_t s = 0; s < stars.size(); ++s) {
+        for (std::size_t j = 0; j < rows.row_size; ++j) {
+            const std::size_t at = s * rows.row_size + j;
+            bearings[at] = neighbour_angle(stars[s], stars[rows.index[at]]);
+        }
+    }
+    set_tables(rows.row_size, std::move(rows.index), std::move(rows.distance), std::move(bearings));
+}
+
+void Map::set_tables(std::size_t row_size, std::vector<std::uint32_t> neighbour_index, std::vector<double> distances,
+                     std::vector<double> angles)
+{
+    row_size_ = row_size;
+    neighbour_index_ = std::move(neighbour_index);
+    distances_ = std::move(distances);
+    angles_ = std::move(angles);
+}
+
+std::string map_key(int ybp)
+{
+    return "map_" + std::to_string(ybp) + "BP";
+}
+
+}  // namespace orvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "atlas_parameters.h"
+#include "catalogue.h"
+#include "neighbour_search.h"
+#include "sky_geometry.h"
+#include "star.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+enum class NeighbourMethod { Grid, AllPairs };
+
+// One star map of one epoch: its star list and neighbour tables.
+//
+// The tables are dense. Row s belongs to stars[s]; position j in the row
+// (0 <= j < row_size()) is its j-th nearest neighbour. The four tables keyed
+// by HIP strings are views of this:
+//   distances[s][t]    = distance(s, t)
+//   angles[s][t]       = angle(s, t)
+//   norm_dist[s][n][t] = distance(s, t) / distance(s, n)
+//   norm_ang[s][n][t]  = angle(s, n) - angle(s, t), wrapped once into [-180, 180]
+// The two normalised tables are computed on request, never stored.
+class Map : public AtlasParameters {
+public:
+    Map() = default;
+    Map(int ybp, const AtlasParameters& parent);
+
+    int ybp = 0;
+    std::vector<Star> stars;
+
+    // Builds the star list from the catalogue (stars moved to the epoch,
+    // bright enough, rising at the latitude) and then the tables.
+    void createMap(const Catalogue& catalogue, NeighbourMethod method = NeighbourMethod::Grid);
+    void read_stars(const Catalogue& catalogue);
+    void build_tables(NeighbourMethod method = NeighbourMethod::Grid);
+
+    std::size_t row_size() const { return row_size_; }
+    std::span<const std::uint32_t> neighbours_of(std::size_t s) const { return row(neighbour_index_, s); }
+    std::span<const double> distances_of(std::size_t s) const { return row(distances_, s); }
+    std::span<const double> angles_of(std::size_t s) const { return row(angles_, s); }
+
+    double distance(std::size_t s, std::size_t t) const { return distances_[s * row_size_ + t]; }
+    double angle(std::size_t s, std::size_t t) const { return angles_[s * row_size_ + t]; }
+    double norm_dist(std::size_t s, std::size_t n, std::size_t t) const { return distance(s, t) / distance(s, n); }
+    double norm_ang(std::size_t s, std::size_t n, std::size_t t) const
+    {
+        return wrap_relative_angle(angle(s, n) - angle(s, t));
+    }
+
+    // The whole dense tables, for the map file.
+    const std::vector<std::uint32_t>& neighbour_index() const { return neighbour_index_; }
+    const std::vector<double>& distances() const { return distances_; }
+    const std::vector<double>& angles() const { return angles_; }
+
+    // Installs tables read from a file; the caller has checked that their
+    // sizes are stars.size() * row_size and every index is a valid star.
+    void set_tables(std::size_t row_size, std::vector<std::uint32_t> neighbour_index, std::vector<double> distances,
+                    std::vector<double> angles);
+
+    friend bool operator==(const Map&, const Map&) = default;
+
+private:
+    template <typename T>
+    std::span<const T> row(const std::vector<T>& table, std::size_t s) const
+    {
+        return std::span<const T>(table).subspan(s * row_size_, row_size_);
+    }
+
+    std::size_t row_size_ = 0;
+    std::vector<std::uint32_t> neighbour_index_;
+    std::vector<double> distances_;
+    std::vector<double> angles_;
+};
+
+// "map_" + epoch + "BP": a map's key in its series.
+std::string map_key(int ybp);
+
+}  // namespace orvane

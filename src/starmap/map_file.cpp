@@ -1,0 +1,274 @@
+#include "map_file.h"
+
+#include "common/cbor_reader.h"
+#include "common/error.h"
+#include "common/save_file.h"
+
+#include <QBuffer>
+#include <QCborStreamWriter>
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+// Entries of the top-level map after "type" and "version".
+constexpr std::uint64_t kMapFields = 15;
+constexpr std::uint64_t kStarColumns = 9;  // "count" and the eight fields
+constexpr const char* kDerived = "derived";
+constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
+
+template <typename T>
+QByteArray little_endian_column(std::size_t count, auto value_at)
+{
+    QByteArray bytes(static_cast<qsizetype>(count * sizeof(T)), Qt::Uninitialized);
+    for (std::size_t i = 0; i < count; ++i) {
+        qToLittleEndian<T>(value_at(i), bytes.data() + i * sizeof(T));
+    }
+    return bytes;
+}
+
+QByteArray double_column(std::size_t count, auto value_at)
+{
+    return little_endian_column<double>(count, value_at);
+}
+
+template <typename T>
+std::vector<T> from_little_endian(const QByteArray& bytes)
+{
+    std::vector<T> values(static_cast<std::size_t>(bytes.size()) / sizeof(T));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = qFromLittleEndian<T>(bytes.constData() + i * sizeof(T));
+    }
+    return values;
+}
+
+void write_parameters(QCborStreamWriter& out, const Map& map)
+{
+    out.append(QLatin1String("latitude"));
+    out.append(qint64(map.latitude));
+    out.append(QLatin1String("step_size"));
+    out.append(qint64(map.step_size));
+    out.append(QLatin1String("ybp_min"));
+    out.append(qint64(map.ybp_min));
+    out.append(QLatin1String("ybp_max"));
+    out.append(qint64(map.ybp_max));
+    out.append(QLatin1String("mag_limit"));
+    out.append(map.mag_limit);
+    out.append(QLatin1String("neighbours"));
+    out.append(qint64(map.neighbours));
+    out.append(QLatin1String("dec_limit"));
+    out.append(qint64(map.dec_limit));
+    out.append(QLatin1String("DEG_PER_MAS"));
+    out.append(map.DEG_PER_MAS);
+    out.append(QLatin1String("atlas"));
+    out.startMap(0);
+    out.endMap();
+    out.append(QLatin1String("ybp"));
+    out.append(qint64(map.ybp));
+}
+
+void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars)
+{
+    const std::size_t n = stars.size();
+    out.append(QLatin1String("stars"));
+    out.startMap(kStarColumns);
+    out.append(QLatin1String("count"));
+    out.append(quint64(n));
+    out.append(QLatin1String("hip"));
+    out.append(little_endian_column<std::int32_t>(n, [&](std::size_t i) { return stars[i].hip; }));
+    const std::pair<const char*, double Star::*> columns[] = {
+        {"mag", &Star::mag},     {"ra", &Star::ra},         {"de", &Star::de},        {"pm_ra", &Star::pm_ra},
+        {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
+    for (const auto& [name, field] : columns) {
+        out.append(QLatin1String(name));
+        out.append(double_column(n, [&](std::size_t i) { return stars[i].*field; }));
+    }
+    out.endMap();
+}
+
+void write_tables(QCborStreamWriter& out, const Map& map)
+{
+    const std::size_t entries = map.neighbour_index().size();
+    out.append(QLatin1String("distances"));
+    out.startMap(3);
+    out.append(QLatin1String("row_size"));
+    out.append(quint64(map.row_size()));
+    out.append(QLatin1String("neighbour"));
+    out.append(
+        little_endian_column<std::uint32_t>(entries, [&](std::size_t i) { return map.neighbour_index()[i]; }));
+    out.append(QLatin1String("distance"));
+    out.append(double_column(entries, [&](std::size_t i) { return map.distances()[i]; }));
+    out.endMap();
+    out.append(QLatin1String("angles"));
+    out.append(double_column(entries, [&](std::size_t i) { return map.angles()[i]; }));
+    out.append(QLatin1String("norm_dist"));
+    out.append(QLatin1String(kDerived));
+    out.append(QLatin1String("norm_ang"));
+    out.append(QLatin1String(kDerived));
+}
+
+// ---- reading ---------------------------------------------------------------
+
+int read_int(CborReader& in, const char* key)
+{
+    in.expect_key(key);
+    return static_cast<int>(in.read_integer(kIntMin, kIntMax, key));
+}
+
+double read_double(CborReader& in, const char* key)
+{
+    in.expect_key(key);
+    return in.read_double(key);
+}
+
+void read_parameters(CborReader& in, Map& map)
+{
+    map.latitude = read_int(in, "latitude");
+    map.step_size = read_int(in, "step_size");
+    map.ybp_min = read_int(in, "ybp_min");
+    map.ybp_max = read_int(in, "ybp_max");
+    map.mag_limit = read_double(in, "mag_limit");
+    map.neighbours = read_int(in, "neighbours");
+    if (map.neighbours < 0) in.fail("corrupt file: neighbours is negative");
+    map.dec_limit = read_int(in, "dec_limit");
+    map.DEG_PER_MAS = read_double(in, "DEG_PER_MAS");
+    in.expect_key("atlas");
+    if (in.enter_map() != 0) in.fail("corrupt file: the atlas entry of a map is not empty");
+    in.leave_container();
+    map.ybp = read_int(in, "ybp");
+}
+
+void read_stars(CborReader& in, Map& map)
+{
+    in.expect_key("stars");
+    if (in.enter_map() != kStarColumns) in.fail("corrupt file: the star list has the wrong shape");
+    in.expect_key("count");
+    // Every star takes 68 bytes of columns, so the count is bounded by the file.
+    const auto count = static_cast<std::size_t>(in.read_integer(0, in.bytes_left() / 68, "the star count"));
+    in.expect_key("hip");
+    const auto hips = from_little_endian<std::int32_t>(in.read_bytes(count * 4, "the HIP column"));
+    map.stars.assign(count, Star{});
+    for (std::size_t i = 0; i < count; ++i) map.stars[i].hip = hips[i];
+    const std::pair<const char*, double Star::*> columns[] = {
+        {"mag", &Star::mag},     {"ra", &Star::ra},         {"de", &Star::de},        {"pm_ra", &Star::pm_ra},
+        {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
+    for (const auto& [name, field] : columns) {
+        in.expect_key(name);
+        const auto values = from_little_endian<double>(in.read_bytes(count * 8, name));
+        for (std::size_t i = 0; i < count; ++i) map.stars[i].*field = values[i];
+    }
+    in.leave_container();
+}
+
+// The rows must describe what the tables define: valid, distinct-from-self
+// neighbours, nearest first. The search relies on the order.
+void check_rows(CborReader& in, const Map& map, std::size_t row_size, const std::vector<std::uint32_t>& index,
+                const std::vector<double>& distance)
+{
+    for (std::size_t s = 0; s < map.stars.size(); ++s) {
+        for (std::size_t j = 0; j < row_size; ++j) {
+            const std::size_t at = s * row_size + j;
+            if (index[at] >= map.stars.size() || index[at] == s) in.fail("corrupt file: a neighbour index is invalid");
+            if (!(distance[at] >= 0) || (j > 0 && !(distance[at] >= distance[at - 1]))) {
+                in.fail("corrupt file: a neighbour row is not ordered by distance");
+            }
+        }
+    }
+}
+
+void read_tables(CborReader& in, Map& map)
+{
+    const std::size_t n = map.stars.size();
+    in.expect_key("distances");
+    if (in.enter_map() != 3) in.fail("corrupt file: the distance table has the wrong shape");
+    in.expect_key("row_size");
+    const auto row_size = static_cast<std::size_t>(in.read_integer(0, kIntMax, "the row size"));
+    if (row_size != neighbour_row_size(n, static_cast<std::size_t>(map.neighbours))) {
+        in.fail("corrupt file: the row size does not match the star count and neighbours");
+    }
+    // 20 bytes per entry must be present before anything is allocated.
+    if (n != 0 && row_size > static_cast<std::size_t>(in.bytes_left()) / 20 / n) in.fail("truncated file");
+    const std::size_t entries = n * row_size;
+    in.expect_key("neighbour");
+    auto index = from_little_endian<std::uint32_t>(in.read_bytes(entries * 4, "the neighbour column"));
+    in.expect_key("distance");
+    auto distance = from_little_endian<double>(in.read_bytes(entries * 8, "the distance column"));
+    in.leave_container();
+    in.expect_key("angles");
+    auto angle = from_little_endian<double>(in.read_bytes(entries * 8, "the angle column"));
+    for (const char* derived : {"norm_dist", "norm_ang"}) {
+        in.expect_key(derived);
+        if (in.read_text(derived, 16) != QLatin1String(kDerived)) in.fail("corrupt file: unknown table form");
+    }
+    check_rows(in, map, row_size, index, distance);
+    map.set_tables(row_size, std::move(index), std::move(distance), std::move(angle));
+}
+
+}  // namespace
+
+void encode_map(const Map& map, QIODevice& device)
+{
+    QCborStreamWriter out(&device);
+    out.startMap(2 + kMapFields);
+    out.append(QLatin1String("type"));
+    out.append(QLatin1String(kMapFileType));
+    out.append(QLatin1String("version"));
+    out.append(qint64(kMapFileVersion));
+    write_parameters(out, map);
+    write_stars(out, map.stars);
+    write_tables(out, map);
+    out.endMap();
+}
+
+QByteArray encode_map(const Map& map)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    encode_map(map, buffer);
+    return bytes;
+}
+
+Map decode_map(const QByteArray& bytes, const QString& file_name)
+{
+    CborReader in(bytes, file_name);
+    if (in.expect_header(kMapFileType, kMapFileVersion, "a map file") != kMapFields) {
+        in.fail("corrupt file: wrong number of entries");
+    }
+    Map map;
+    read_parameters(in, map);
+    read_stars(in, map);
+    read_tables(in, map);
+    in.leave_container();
+    in.expect_end();
+    return map;
+}
+
+void write_map_file(const Map& map, const QString& path)
+{
+    save_file_atomically(path, [&](QIODevice& device) {
+        encode_map(map, device);
+        return true;
+    });
+}
+
+Map read_map_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(path.toStdString() + ": cannot read: " + file.errorString().toStdString());
+    }
+    return decode_map(bytes, path);
+}
+
+}  // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "map.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+namespace orvane {
+
+// The map file: one Map as a CBOR document (layout in docs/file-formats.md).
+// The type name and format version come first; the star list and the
+// neighbour tables are stored column-wise as little-endian arrays; the
+// normalised tables are marked as derived. Every double round-trips bit for bit.
+inline constexpr const char* kMapFileType = "orvane-map";
+inline constexpr int kMapFileVersion = 1;
+
+// Streams the encoded map into `device` (which records any write error).
+void encode_map(const Map& map, QIODevice& device);
+QByteArray encode_map(const Map& map);
+
+// Decodes a whole map file's bytes. Every count and length is checked
+// against the bytes present before anything is allocated; a foreign,
+// future, truncated or inconsistent file throws Error naming `file_name`.
+Map decode_map(const QByteArray& bytes, const QString& file_name);
+
+// Atomically replaces `path` with the encoded map (a failure leaves an
+// earlier file of that name intact); throws Error naming the file.
+void write_map_file(const Map& map, const QString& path);
+Map read_map_file(const QString& path);
+
+}  // namespace orvane

@@ -1,0 +1,266 @@
+#include "neighbour_search.h"
+
+#include "sky_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace orvane {
+namespace {
+
+struct Candidate {
+    double distance;
+    std::uint32_t index;
+};
+
+bool nearer(const Candidate& a, const Candidate& b)
+{
+    return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
+}
+
+// The sines and cosines the distance formula needs, computed once per star
+// exactly as calculate_angular_distance computes them, so that the cached
+// evaluation gives the same bits.
+struct DistanceTerms {
+    double sin_de;
+    double cos_de;
+    double ra;  // radians
+};
+
+std::vector<DistanceTerms> distance_terms(const std::vector<Star>& stars)
+{
+    std::vector<DistanceTerms> terms;
+    terms.reserve(stars.size());
+    for (const Star& star : stars) {
+        const double de = star.de * kRadiansPerDegree;
+        terms.push_back({std::sin(de), std::cos(de), star.ra * kRadiansPerDegree});
+    }
+    return terms;
+}
+
+// calculate_angular_distance(stars[i], stars[j]) with i < j.
+double pair_distance(const DistanceTerms& first, const DistanceTerms& second)
+{
+    const double cosine = first.sin_de * second.sin_de + first.cos_de * second.cos_de * std::cos(first.ra - second.ra);
+    return std::acos(std::clamp(cosine, -1.0, 1.0)) * kDegreesPerRadian;
+}
+
+double ordered_pair_distance(const std::vector<DistanceTerms>& terms, std::uint32_t a, std::uint32_t b)
+{
+    return a < b ? pair_distance(terms[a], terms[b]) : pair_distance(terms[b], terms[a]);
+}
+
+void store_row(NeighbourRows& rows, std::size_t star, std::vector<Candidate>& candidates)
+{
+    const std::size_t k = rows.row_size;
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(k), candidates.end(), nearer);
+    for (std::size_t j = 0; j < k; ++j) {
+        rows.index[star * k + j] = candidates[j].index;
+        rows.distance[star * k + j] = candidates[j].distance;
+    }
+}
+
+NeighbourRows empty_rows(std::size_t star_count, std::size_t neighbours)
+{
+    NeighbourRows rows;
+    rows.row_size = neighbour_row_size(star_count, neighbours);
+    rows.index.resize(star_count * rows.row_size);
+    rows.distance.resize(star_count * rows.row_size);
+    return rows;
+}
+
+// ---- the grid -------------------------------------------------------------
+
+using Vector = std::array<double, 3>;
+
+Vector unit_vector(const Star& star)
+{
+    const double ra = star.ra * kRadiansPerDegree;
+    const double de = star.de * kRadiansPerDegree;
+    return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
+}
+
+double chord_squared(const Vector& a, const Vector& b)
+{
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// A neighbour whose true angle exceeds the k-th candidate's by this much
+// (degrees) can never rank before it: the law of cosines is off by at most
+// a few 1e-6 degrees (worst for nearly coincident stars).
+constexpr double kSafetyMarginDegrees = 1e-4;
+
+double chord_of_angle(double degrees)
+{
+    return 2 * std::sin(std::clamp(degrees, 0.0, 180.0) * kRadiansPerDegree / 2);
+}
+
+double angle_of_chord(double chord)
+{
+    return 2 * std::asin(std::min(1.0, chord / 2)) * kDegreesPerRadian;
+}
+
+// Uniform cells over the cube [-1, 1]^3 holding the unit vectors, in a
+// compressed layout: the stars of cell c are members[start[c] .. start[c+1]).
+class SphereGrid {
+public:
+    SphereGrid(const std::vector<Vector>& points, std::size_t stars_per_cell)
+    {
+        const double cell_area = 4 * std::numbers::pi * static_cast<double>(stars_per_cell) /
+                                 static_cast<double>(std::max<std::size_t>(points.size(), 1));
+        side_ = std::clamp(static_cast<int>(2 / std::sqrt(cell_area)), 1, 96);
+        width_ = 2.0 / side_;
+        start_.assign(static_cast<std::size_t>(side_) * side_ * side_ + 1, 0);
+        cell_of_.reserve(points.size());
+        for (const Vector& p : points) {
+            cell_of_.push_back(cell_coordinates(p));
+            ++start_[flat(cell_of_.back()) + 1];
+        }
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        members_.resize(points.size());
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (std::uint32_t i = 0; i < points.size(); ++i) members_[fill[flat(cell_of_[i])]++] = i;
+    }
+
+    int side() const { return side_; }
+    double cell_width() const { return width_; }
+    const std::array<int, 3>& cell_of(std::size_t star) const { return cell_of_[star]; }
+
+    // Calls visit(star) for every star in the cells at Chebyshev distance
+    // exactly `shell` from `centre`.
+    template <typename Visit>
+    void visit_shell(const std::array<int, 3>& centre, int shell, Visit visit) const
+    {
+        for (int x = std::max(0, centre[0] - shell); x <= std::min(side_ - 1, centre[0] + shell); ++x) {
+            for (int y = std::max(0, centre[1] - shell); y <= std::min(side_ - 1, centre[1] + shell); ++y) {
+                const bool on_face = std::abs(x - centre[0]) == shell || std::abs(y - centre[1]) == shell;
+                const int z_step = on_face ? 1 : std::max(1, 2 * shell);
+                for (int z = centre[2] - shell; z <= centre[2] + shell; z += z_step) {
+                    if (z < 0 || z >= side_) continue;
+                    const std::size_t c = flat({x, y, z});
+                    for (std::uint32_t m = start_[c]; m < start_[c + 1]; ++m) visit(members_[m]);
+                }
+            }
+        }
+    }
+
+private:
+    std::array<int, 3> cell_coordinates(const Vector& p) const
+    {
+        std::array<int, 3> cell{};
+        for (int axis = 0; axis < 3; ++axis) {
+            cell[axis] = std::clamp(static_cast<int>((p[axis] + 1) / width_), 0, side_ - 1);
+        }
+        return cell;
+    }
+
+    std::size_t flat(const std::array<int, 3>& cell) const
+    {
+        return (static_cast<std::size_t>(cell[0]) * side_ + cell[1]) * side_ + cell[2];
+    }
+
+    int side_ = 1;
+    double width_ = 2;
+    std::vector<std::uint32_t> start_;
+    std::vector<std::uint32_t> members_;
+    std::vector<std::array<int, 3>> cell_of_;
+};
+
+struct GridCandidate {
+    double chord_sq;
+    std::uint32_t index;
+};
+
+// Gathers shells around `star` until at least k candidates lie, by a safe
+// margin, nearer than anything not yet gathered.
+std::vector<GridCandidate> gather_candidates(const SphereGrid& grid, const std::vector<Vector>& points,
+                                             std::uint32_t star, std::size_t k, double& covered_chord)
+{
+    std::vector<GridCandidate> gathered;
+    const auto& centre = grid.cell_of(star);
+    for (int shell = 0;; ++shell) {
+        grid.visit_shell(centre, shell, [&](std::uint32_t other) {
+            if (other != star) gathered.push_back({chord_squared(points[star], points[other]), other});
+        });
+        // Every star not yet gathered lies at least shell * width away.
+        covered_chord = shell * grid.cell_width();
+        if (shell >= grid.side()) {
+            covered_chord = 2;
+            return gathered;
+        }
+        const double sure_angle = angle_of_chord(covered_chord) - kSafetyMarginDegrees;
+        if (sure_angle <= 0) continue;
+        const double sure_chord = chord_of_angle(sure_angle);
+        const double sure_sq = sure_chord * sure_chord;
+        const auto sure = std::count_if(gathered.begin(), gathered.end(),
+                                        [&](const GridCandidate& c) { return c.chord_sq <= sure_sq; });
+        if (static_cast<std::size_t>(sure) >= k) return gathered;
+    }
+}
+
+}  // namespace
+
+std::size_t neighbour_row_size(std::size_t star_count, std::size_t neighbours)
+{
+    return star_count == 0 ? 0 : std::min(neighbours, star_count - 1);
+}
+
+NeighbourRows nearest_neighbours_all_pairs(const std::vector<Star>& stars, std::size_t neighbours)
+{
+    NeighbourRows rows = empty_rows(stars.size(), neighbours);
+    const std::size_t n = stars.size();
+    std::vector<std::vector<Candidate>> all(n);
+    for (auto& list : all) list.reserve(n > 0 ? n - 1 : 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t j = i + 1; j < n; ++j) {
+            const double d = calculate_angular_distance(stars[i], stars[j]);
+            all[i].push_back({d, j});
+            all[j].push_back({d, i});
+        }
+    }
+    for (std::size_t s = 0; s < n; ++s) {
+        std::stable_sort(all[s].begin(), all[s].end(),
+                         [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+        for (std::size_t j = 0; j < rows.row_size; ++j) {
+            rows.index[s * rows.row_size + j] = all[s][j].index;
+            rows.distance[s * rows.row_size + j] = all[s][j].distance;
+        }
+        std::vector<Candidate>().swap(all[s]);
+    }
+    return rows;
+}
+
+NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t neighbours)
+{
+    NeighbourRows rows = empty_rows(stars.size(), neighbours);
+    const std::size_t k = rows.row_size;
+    if (k == 0) return rows;
+
+    const auto terms = distance_terms(stars);
+    std::vector<Vector> points;
+    points.reserve(stars.size());
+    for (const Star& star : stars) points.push_back(unit_vector(star));
+    const SphereGrid grid(points, std::max<std::size_t>(2, k / 8));
+
+    std::vector<Candidate> ranked;
+    for (std::uint32_t s = 0; s < stars.size(); ++s) {
+        double covered_chord = 0;
+        const auto gathered = gather_candidates(grid, points, s, k, covered_chord);
+        // Anything beyond the covered chord cannot outrank the k-th candidate
+        // (see kSafetyMarginDegrees), so only nearer ones get the exact formula.
+        const double keep_sq = covered_chord * covered_chord;
+        ranked.clear();
+        for (const GridCandidate& c : gathered) {
+            if (c.chord_sq <= keep_sq || covered_chord >= 2) {
+                ranked.push_back({ordered_pair_distance(terms, s, c.index), c.index});
+            }
+        }
+        store_row(rows, s, ranked);
+    }
+    return rows;
+}
+
+}  // namespace orvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "star.h"
+
+#include <numbers>
+
+namespace orvane {
+
+// Conversion factors as the usual math-library forms: radians = x * (pi/180),
+// degrees = x * (180/pi), each factor one constant. Every stored number
+// depends on these exact doubles.
+inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+inline constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+struct SkyPosition {
+    double ra = 0;
+    double de = 0;
+};
+
+// Moves a catalogue position along its proper motion to `ybp` years before
+// present. Degrees, degrees per year. The displacement is added, a
+// displacement of 360 or more is reduced modulo 360, the right ascension is
+// wrapped once each way and a declination above 90 folds over the north
+// pole (turning the right ascension by 180).
+SkyPosition calculate_new_coordinates(double ra, double de, double pm_ra, double pm_de, int ybp);
+
+// Great-circle distance in degrees between the catalogue positions (ra, de)
+// of two stars, by the spherical law of cosines. The cosine is clamped into
+// [-1, 1] so that coincident stars give 0 instead of NaN.
+double calculate_angular_distance(const Star& active_entry, const Star& target_entry);
+
+// The stored angle of `target` seen from `star`: the negated initial
+// great-circle bearing (position angle, north through increasing right
+// ascension) computed on the positions at the epoch, in [-180, 180].
+double neighbour_angle(const Star& star, const Star& target);
+
+// Relative angle brought into [-180, 180] by one correction of 360;
+// exactly 180 and -180 stay.
+inline double wrap_relative_angle(double v)
+{
+    if (v > 180) return v - 360;
+    if (v < -180) return v + 360;
+    return v;
+}
+
+}  // namespace orvane

@@ -1,0 +1,157 @@
+#include "common/error.h"
+#include "starmap/map_file.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+Map sample_map()
+{
+    Map map(12500, AtlasParameters::make(45, 0, 500, 60000, 4.5, 3));
+    map.stars = {Star{10, 3.5, 0, 0, 1e-7, -2e-7, 0.1, -0.2}, Star{30, 4.0, 0, -5, 0, 0, 0, -5},
+                 Star{20, -1.44, 0, 5, 0, 0, 0, 5}, Star{40, 0.1 + 0.2, 10, 0, 0, 0, 10, 0},
+                 Star{50, 2.0, 0, 30, 0, 0, 0, 30}, Star{60, 2.0, 0, 30, 0, 0, 0, 30}};
+    map.build_tables();
+    return map;
+}
+
+TEST(MapFile, RoundTripsEveryFieldBitForBit)
+{
+    const Map map = sample_map();
+    const Map back = decode_map(encode_map(map), "x.map");
+    EXPECT_EQ(back, map);
+    // Negative zero survives as bits.
+    for (std::size_t i = 0; i < map.angles().size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back.angles()[i]), std::bit_cast<std::uint64_t>(map.angles()[i]));
+    }
+}
+
+TEST(MapFile, EncodingIsDeterministicAndCompact)
+{
+    const Map map = sample_map();
+    const QByteArray bytes = encode_map(map);
+    EXPECT_EQ(bytes, encode_map(map));
+    // At most 24 bytes per star and neighbour (plus the star columns) and a small header.
+    EXPECT_LE(std::size_t(bytes.size()), map.stars.size() * (68 + 24 * map.row_size()) + 512);
+}
+
+TEST(MapFile, EmptyMapRoundTrips)
+{
+    Map map(0, AtlasParameters::make(90, 0, 0, 0, 1.0, 0));
+    map.build_tables();
+    EXPECT_EQ(decode_map(encode_map(map), "empty.map"), map);
+}
+
+TEST(MapFile, WritesAndReadsFiles)
+{
+    testing::ScratchDir scratch;
+    const Map map = sample_map();
+    write_map_file(map, "Map_12.5k BP.map");
+    EXPECT_EQ(read_map_file("Map_12.5k BP.map"), map);
+}
+
+void expect_error(const QByteArray& bytes, const std::string& fragment)
+{
+    try {
+        decode_map(bytes, "Map_12k BP.map");
+        ADD_FAILURE() << "no error for " << fragment;
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find(fragment), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("Map_12k BP.map: ", 0), 0u) << error.what();
+    }
+}
+
+TEST(MapFile, EveryTruncationIsAClearError)
+{
+    const QByteArray bytes = encode_map(sample_map());
+    for (qsizetype length = 0; length < bytes.size(); ++length) expect_error(bytes.left(length), "");
+}
+
+TEST(MapFile, RejectsForeignFutureAndTrailingBytes)
+{
+    const QByteArray bytes = encode_map(sample_map());
+    expect_error(QByteArray("hello, world"), "not a map file");
+    expect_error(QByteArray(), "not a map file");
+
+    QByteArray foreign = bytes;
+    foreign.replace("orvane-map", "orvane-ptn");
+    expect_error(foreign, "not a map file");
+
+    QByteArray future = bytes;
+    const auto at = future.indexOf("version") + 7;
+    future[at] = char(0x02);  // small unsigned integer 2
+    expect_error(future, "format version 2 is newer");
+
+    expect_error(bytes + QByteArray(1, '\0'), "unexpected bytes after the end");
+}
+
+// Flips each byte of a valid file in turn: every result is either a map or
+// a clear error, never a crash (the sanitizer build checks the rest).
+TEST(MapFile, CorruptBytesNeverCrash)
+{
+    const QByteArray bytes = encode_map(sample_map());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        for (char flip : {char(0xff), char(0x80), char(0x01)}) {
+            QByteArray corrupt = bytes;
+            corrupt[i] = char(corrupt[i] ^ flip);
+            try {
+                decode_map(corrupt, "x.map");
+            } catch (const Error&) {
+            }
+        }
+    }
+}
+
+TEST(MapFile, RejectsInvalidNeighbourIndices)
+{
+    Map map = sample_map();
+    auto index = map.neighbour_index();
+    index[0] = 99;
+    map.set_tables(map.row_size(), index, map.distances(), map.angles());
+    expect_error(encode_map(map), "neighbour index is invalid");
+}
+
+TEST(MapFile, RejectsRowsOutOfOrder)
+{
+    Map map = sample_map();
+    auto distances = map.distances();
+    std::swap(distances[0], distances[2]);
+    map.set_tables(map.row_size(), map.neighbour_index(), distances, map.angles());
+    expect_error(encode_map(map), "not ordered by distance");
+}
+
+TEST(MapFile, AHugeDeclaredCountIsRejectedBeforeAllocation)
+{
+    QByteArray bytes = encode_map(sample_map());
+    // "count" is followed by the star count as a small unsigned integer (6);
+    // declare four billion stars instead.
+    const auto at = bytes.indexOf("count") + 5;
+    ASSERT_EQ(bytes[at], char(0x06));
+    QByteArray huge;
+    huge.append(char(0x1a));
+    huge.append(QByteArray::fromHex("ffffff00"));
+    bytes.replace(at, 1, huge);
+    expect_error(bytes, "out of range");
+}
+
+TEST(MapFile, MissingFileNamesIt)
+{
+    testing::ScratchDir scratch;
+    try {
+        read_map_file("nowhere.map");
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("nowhere.map: cannot open", 0), 0u) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace orvane
