@@ -31,7 +31,7 @@ void Markers::delete_marker(const QMouseEvent& event, Canvas& canvas)
                     std::to_string(pointer.y()) + ")");
     }
     const auto entry = std::find_if(marker_list_.begin(), marker_list_.end(),
-                                    [&current](const MarkerEntry& e) { return e.item == *current; });
+                                    [&current](const Markers::Entry& e) { return e.item == *current; });
     if (entry == marker_list_.end()) {
         throw Error("delete marker: the item under the pointer (" + std::to_string(*current) + ") is not a marker");
     }
@@ -49,7 +49,7 @@ void Markers::clear_all(Canvas& canvas)
 std::string Markers::marker_list_text() const
 {
     std::string text = "{";
-    for (const MarkerEntry& entry : marker_list_) {
+    for (const Markers::Entry& entry : marker_list_) {
         if (text.size() > 1) {
             text += ", ";
         }

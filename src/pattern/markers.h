@@ -12,24 +12,6 @@ class QMouseEvent;
 
 namespace orvane {
 
-// One marker of the editor: its number and its centre in canvas pixels
-// (x to the right, y downwards).
-struct MarkerRecord {
-    int ID = 0;
-    int x = 0;
-    int y = 0;
-
-    friend bool operator==(const MarkerRecord&, const MarkerRecord&) = default;
-};
-
-// A marker's record under the canvas item that shows it.
-struct MarkerEntry {
-    Canvas::ItemId item = 0;
-    MarkerRecord record;
-
-    friend bool operator==(const MarkerEntry&, const MarkerEntry&) = default;
-};
-
 // The marker set of the pattern editor: draws each marker as a filled
 // circle tagged "marker" on the canvas it is handed, numbers it, keeps its
 // record under the circle's item number in the order of addition, and
@@ -39,6 +21,24 @@ struct MarkerEntry {
 //   {1: {'ID': 1, 'x': 120, 'y': 45}, 2: {'ID': 2, 'x': 300, 'y': 310}}
 class Markers {
 public:
+    // One marker: its number and its centre in canvas pixels (x to the
+    // right, y downwards).
+    struct Record {
+        int ID = 0;
+        int x = 0;
+        int y = 0;
+
+        friend bool operator==(const Record&, const Record&) = default;
+    };
+
+    // A marker's record under the canvas item that shows it.
+    struct Entry {
+        Canvas::ItemId item = 0;
+        Record record;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
     static constexpr int radius = 7;  // of every marker circle, in pixels
     static inline const QString tag = QStringLiteral("marker");
 
@@ -48,7 +48,7 @@ public:
 
     int current_ID() const { return current_ID_; }
     // In the order of addition.
-    const std::vector<MarkerEntry>& marker_list() const { return marker_list_; }
+    const std::vector<Entry>& marker_list() const { return marker_list_; }
 
     void add_marker(int x, int y, Canvas& canvas, const QString& color);
     // Deletes the topmost item under the click if it is a marker. Throws
@@ -63,7 +63,7 @@ public:
 
 private:
     int current_ID_ = 1;
-    std::vector<MarkerEntry> marker_list_;
+    std::vector<Entry> marker_list_;
     std::ostream* echo_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "lanczos_resampler.h"
+#include "pattern_file.h"
 
 #include <QImageReader>
 
@@ -13,20 +14,20 @@ QSize reference_image_size(QSize source)
 {
     int x = source.width();
     int y = source.height();
-    if (x > max_reference_side || y > max_reference_side) {
+    if (x > kMaxPatternImageSide || y > kMaxPatternImageSide) {
         // Three tests in turn, each on the values the previous ones left.
         const double ratio = double(x) / double(y);
         if (x > y) {
-            x = max_reference_side;
-            y = static_cast<int>(max_reference_side / ratio);
+            x = kMaxPatternImageSide;
+            y = static_cast<int>(kMaxPatternImageSide / ratio);
         }
         if (y > x) {
-            y = max_reference_side;
-            x = static_cast<int>(max_reference_side * ratio);
+            y = kMaxPatternImageSide;
+            x = static_cast<int>(kMaxPatternImageSide * ratio);
         }
         if (x == y) {
-            x = max_reference_side;
-            y = max_reference_side;
+            x = kMaxPatternImageSide;
+            y = kMaxPatternImageSide;
         }
     }
     return {std::max(x, 1), std::max(y, 1)};

@@ -6,11 +6,8 @@
 
 namespace orvane {
 
-// No side of an imported reference image is longer than this, in pixels.
-inline constexpr int max_reference_side = 1024;
-
 // The size an image of `source` pixels is imported at. An image with a side
-// above 1024 is scaled to 1024 on its longer side (both, if square), the
+// above 1024 (kMaxPatternImageSide) is scaled to 1024 on its longer side (both, if square), the
 // other side being the integer part, truncated toward zero, of
 //   1024 / (width / height)   for a wide image,
 //   1024 * (width / height)   for a tall one,

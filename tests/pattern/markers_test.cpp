@@ -27,7 +27,7 @@ QPixmap grey_pixmap(int width, int height)
 std::vector<int> ids_of(const Markers& markers)
 {
     std::vector<int> ids;
-    for (const MarkerEntry& entry : markers.marker_list()) {
+    for (const Markers::Entry& entry : markers.marker_list()) {
         ids.push_back(entry.record.ID);
     }
     return ids;
@@ -46,8 +46,8 @@ private slots:
         Canvas canvas({900, 900});
         QCOMPARE(markers.current_ID(), 1);
         markers.add_marker(120, 45, canvas, "white");
-        const MarkerEntry& entry = markers.marker_list().at(0);
-        QCOMPARE(entry.record, (MarkerRecord{1, 120, 45}));
+        const Markers::Entry& entry = markers.marker_list().at(0);
+        QCOMPARE(entry.record, (Markers::Record{1, 120, 45}));
         QCOMPARE(canvas.bbox(entry.item), QRectF(QPointF(113, 38), QPointF(127, 52)));
         QCOMPARE(canvas.fill(entry.item), QColor("white"));
         QCOMPARE(canvas.tags(entry.item), QStringList{"marker"});
