@@ -88,8 +88,9 @@ void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars)
     const std::pair<const char*, double Star::*> columns[] = {
         {"mag", &Star::mag},     {"ra", &Star::ra},         {"de", &Star::de},        {"pm_ra", &Star::pm_ra},
         {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
-    for (const auto& [name, field] : columns) {
+    for (const auto& [name, member] : columns) {
         out.append(QLatin1String(name));
+        const auto field = member;  // a plain variable, so the lambda may capture it
         out.append(double_column(n, [&](std::size_t i) { return stars[i].*field; }));
     }
     out.endMap();
