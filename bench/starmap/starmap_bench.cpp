@@ -1,6 +1,7 @@
 // Building one map and reading its file, on the real catalogue at the
 // tool's limits. The all-pairs neighbour method runs beside the grid on the
 // same input; tests/starmap checks that both give identical tables.
+#include "starmap/atlas.h"
 #include "starmap/map.h"
 #include "starmap/map_file.h"
 
@@ -64,6 +65,21 @@ void BM_ParseCatalogue(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(Catalogue::read(ORVANE_CATALOGUE_PATH).entries().size());
 }
 BENCHMARK(BM_ParseCatalogue)->Unit(benchmark::kMillisecond);
+
+// The page's default series (121 maps, 0 to 60 000 ybp in steps of 500),
+// parsed, built in parallel and written; arg: magnitude limit x 10.
+void BM_AtlasSeries(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        AtlasOptions options;
+        options.catalogue_path = QStringLiteral(ORVANE_CATALOGUE_PATH);
+        Atlas atlas(45, 0, 500, 60000, static_cast<double>(state.range(0)) / 10, 100, options);
+        atlas.createAtlas([&](const QString&) { return dir.path(); });
+        benchmark::DoNotOptimize(atlas.atlas.size());
+    }
+}
+BENCHMARK(BM_AtlasSeries)->Arg(45)->Arg(65)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
