@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -72,6 +73,7 @@ void BM_AtlasSeries(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
+        QDir::setCurrent(dir.path());  // the default folder is made in the working directory
         AtlasOptions options;
         options.catalogue_path = QStringLiteral(ORVANE_CATALOGUE_PATH);
         Atlas atlas(45, 0, 500, 60000, static_cast<double>(state.range(0)) / 10, 100, options);
