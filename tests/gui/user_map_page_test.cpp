@@ -46,6 +46,15 @@ struct Editor {
         dialogs->paths.push_back(path);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    QPushButton* button_named(const QString& text) const
+    {
+        for (QPushButton* button : page->findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
     void import_image(const QString& path) const { press(page->import_button(), path); }
     void save_pattern(const QString& path) const { press(page->save_button(), path); }
     void load_pattern(const QString& path) const { press(page->load_button(), path); }
@@ -349,11 +358,7 @@ private slots:
         const PageState before(*editor.page);
         const QDir folder(QDir::currentPath());
         const QStringList files = folder.entryList(QDir::Files);
-        for (QPushButton* candidate : editor.page->findChildren<QPushButton*>()) {
-            if (candidate->text() == button) {
-                editor.press(candidate, QString());
-            }
-        }
+        editor.press(editor.button_named(button), QString());
         QCOMPARE(PageState(*editor.page), before);
         QCOMPARE(folder.entryList(QDir::Files), files);
         QCOMPARE(QString::fromStdString(errors.text()), message);
@@ -388,11 +393,7 @@ private slots:
         editor.import_image(saved_image({30, 30}, Qt::gray, "held.png"));
         editor.click(Qt::LeftButton, {15, 15});
         const PageState before(*editor.page);
-        for (QPushButton* candidate : editor.page->findChildren<QPushButton*>()) {
-            if (candidate->text() == button) {
-                editor.press(candidate, path);
-            }
-        }
+        editor.press(editor.button_named(button), path);
         QCOMPARE(PageState(*editor.page), before);
         const std::string reported = errors.text();
         QVERIFY2(QString::fromStdString(reported).startsWith(message), reported.c_str());

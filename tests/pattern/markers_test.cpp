@@ -24,6 +24,13 @@ QPixmap grey_pixmap(int width, int height)
     return pixmap;
 }
 
+// A marker set echoing into a string, and a canvas to draw on.
+struct Scene {
+    std::ostringstream echo;
+    Markers markers{echo};
+    Canvas canvas{QSize(900, 900)};
+};
+
 std::vector<int> ids_of(const Markers& markers)
 {
     std::vector<int> ids;
@@ -41,9 +48,8 @@ class MarkersTest : public QObject {
 private slots:
     void first_marker_is_a_white_circle_of_radius_seven()
     {
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         QCOMPARE(markers.current_ID(), 1);
         markers.add_marker(120, 45, canvas, "white");
         const Markers::Entry& entry = markers.marker_list().at(0);
@@ -56,9 +62,8 @@ private slots:
 
     void echoes_the_whole_table_after_each_addition()
     {
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         markers.add_marker(120, 45, canvas, "white");
         markers.add_marker(300, 310, canvas, "white");
         QCOMPARE(echo.str(), std::string("{1: {'ID': 1, 'x': 120, 'y': 45}}\n"
@@ -67,9 +72,8 @@ private slots:
 
     void keys_are_canvas_item_numbers_so_an_earlier_image_counts()
     {
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         canvas.create_image({10, 10}, grey_pixmap(20, 20), {});
         markers.add_marker(5, 6, canvas, "white");
         QCOMPARE(echo.str(), std::string("{2: {'ID': 1, 'x': 5, 'y': 6}}\n"));
@@ -77,9 +81,8 @@ private slots:
 
     void deletion_leaves_a_gap_and_is_not_echoed()
     {
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         markers.add_marker(100, 100, canvas, "white");
         markers.add_marker(200, 200, canvas, "white");
         markers.add_marker(300, 300, canvas, "white");
@@ -114,9 +117,8 @@ private slots:
         QFETCH(QPoint, click);
         QFETCH(std::vector<int>, remaining);
         QFETCH(bool, fails);
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         markers.add_marker(50, 50, canvas, "white");
         markers.add_marker(56, 50, canvas, "white");
         markers.add_marker(120, 120, canvas, "white");
@@ -136,9 +138,8 @@ private slots:
 
     void clear_all_removes_every_marker_even_under_an_image_and_restarts_the_numbers()
     {
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         markers.add_marker(120, 120, canvas, "white");
         const auto image = canvas.create_image({100, 100}, grey_pixmap(50, 50), {});
         markers.add_marker(300, 300, canvas, "white");
@@ -153,9 +154,8 @@ private slots:
 
     void two_markers_at_one_place_are_two_markers()
     {
-        std::ostringstream echo;
-        Markers markers(echo);
-        Canvas canvas({900, 900});
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
         markers.add_marker(10, 10, canvas, "white");
         markers.add_marker(10, 10, canvas, "white");
         QCOMPARE(ids_of(markers), (std::vector<int>{1, 2}));
