@@ -2,7 +2,6 @@
 #include "widgets/canvas.h"
 
 #include <QMouseEvent>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
