@@ -1,0 +1,22 @@
+#pragma once
+
+#include "hit_counter.h"
+
+namespace orvane {
+
+// The reference search: the plain loop over every normalizer, target and
+// marker of a master, in the order that defines the result (normalizer
+// nearest first, then target nearest first, then marker in table order).
+// S x K x K x (M - 1) comparisons for a whole map.
+class PlainMatchSearch {
+public:
+    PlainMatchSearch(const MatchComparison& comparison, bool debug);
+
+    void search_master(std::size_t master, SearchOutput& out);
+
+private:
+    const MatchComparison& comparison_;
+    HitCounter counter_;
+};
+
+}  // namespace orvane
