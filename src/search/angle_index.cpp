@@ -1,7 +1,6 @@
 #include "angle_index.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace orvane {
 
@@ -12,17 +11,17 @@ std::size_t AngleIndex::Window::size() const
     return total;
 }
 
+// For angles in [-180, 180] the place is not negative, so truncation is
+// the floor; rounding and truncation keep the order of the angles.
 std::size_t AngleIndex::bucket_of(double angle) const
 {
     const std::size_t last = start_.size() - 2;
-    const double place = std::floor((angle + 180.0) * buckets_per_degree_);
-    if (!(place > 0)) return 0;
-    return std::min(static_cast<std::size_t>(place), last);
+    return std::min(static_cast<std::size_t>((angle + 180.0) * buckets_per_degree_), last);
 }
 
 void AngleIndex::build(std::span<const double> angles)
 {
-    const std::size_t bucket_count = std::max<std::size_t>(1, 2 * angles.size());
+    const std::size_t bucket_count = std::max<std::size_t>(1, 4 * angles.size());
     buckets_per_degree_ = static_cast<double>(bucket_count) / 360.0;
     start_.assign(bucket_count + 1, 0);
     bucket_.resize(angles.size());
@@ -51,12 +50,14 @@ AngleIndex::Window AngleIndex::window(double centre, double radius) const
         window.runs[window.count++] = positions_;
         return window;
     }
-    for (const double turn : {-360.0, 0.0, 360.0}) {
-        const double low = centre + turn - radius;
-        const double high = centre + turn + radius;
-        if (high < -180 || low > 180) continue;
-        window.runs[window.count++] = buckets(bucket_of(std::max(low, -180.0)), bucket_of(std::min(high, 180.0)));
-    }
+    // One turn brings the centre into [-180, 180); the window then crosses
+    // at most one end of the circle and continues from the other.
+    const double middle = centre >= 180 ? centre - 360 : (centre < -180 ? centre + 360 : centre);
+    const double low = middle - radius;
+    const double high = middle + radius;
+    window.runs[window.count++] = buckets(bucket_of(std::max(low, -180.0)), bucket_of(std::min(high, 180.0)));
+    if (low < -180) window.runs[window.count++] = buckets(bucket_of(low + 360), bucket_of(180));
+    if (high > 180) window.runs[window.count++] = buckets(bucket_of(-180), bucket_of(high - 360));
     return window;
 }
 

@@ -9,7 +9,7 @@
 namespace orvane {
 
 // The neighbours of one master grouped by angle: the angle circle
-// [-180, 180] is cut into equal buckets (twice as many as neighbours), and
+// [-180, 180] is cut into equal buckets (four times as many as neighbours), and
 // the row positions are listed bucket by bucket, in row order within a
 // bucket (a counting sort). A window of angles maps to a run of buckets by
 // arithmetic alone, so finding it costs O(1) instead of a binary search.
@@ -20,9 +20,9 @@ namespace orvane {
 // narrowed by an exact test.
 class AngleIndex {
 public:
-    // Positions that may lie in one window: up to three runs of the index.
+    // Positions that may lie in one window: up to two runs of the index.
     struct Window {
-        std::array<std::span<const std::uint32_t>, 3> runs;
+        std::array<std::span<const std::uint32_t>, 2> runs;
         std::size_t count = 0;  // runs in use
         std::size_t size() const;
     };
@@ -32,8 +32,10 @@ public:
 
     // Every position whose angle a lies within `radius` of `centre` modulo
     // 360, that is |a - centre + 360 j| <= radius for some j in {-1, 0, 1},
-    // and possibly a few more. `centre` lies in [-360, 360]. A radius of 180
-    // or more gives every position, a radius that is not positive none.
+    // and possibly a few more (up to a bucket at each end, and whatever a
+    // rounding of the ends by 1e-12 degrees would add). `centre` lies in
+    // [-360, 360]. A radius of 180 or more gives every position, a radius
+    // that is not positive none.
     Window window(double centre, double radius) const;
 
 private:

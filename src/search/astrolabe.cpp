@@ -123,7 +123,7 @@ std::vector<std::size_t> Astrolabe::ranking(double MatchRecord::*sum) const
 std::string Astrolabe::record_text(const MatchRecord& record) const
 {
     if (!search_pattern_) throw Error("record text needs the pattern geometry of a calculated search");
-    return match_record_text(record, *starmap, *search_pattern_);
+    return match_record_text(record, MatchComparison(*starmap, *search_pattern_, dist_dev, ang_dev));
 }
 
 void Astrolabe::make_file(const std::string& new_file, int current)

@@ -17,7 +17,7 @@ struct SearchOutput {
 };
 
 // Builds the match record of one master and normalizer pair from its hits:
-// the first hit of each marker is counted (sums, entries, debug line), later
+// the first hit of each marker is counted (sums, entry, debug line), later
 // hits of that marker change nothing. Both search methods count through it.
 class HitCounter {
 public:
@@ -30,12 +30,15 @@ public:
     // Keeps the record in `out` if every compared marker has a star.
     void finish(SearchOutput& out);
 
+    const MatchRecord& record() const { return record_; }
+    // The counted hits of the current record, in the order of counting.
+    const std::vector<MarkerMatch>& entries() const { return entries_; }
+
 private:
     const MatchComparison& comparison_;
     bool debug_;
-    std::size_t master_ = 0;
-    std::size_t normalizer_ = 0;
     MatchRecord record_;
+    std::vector<MarkerMatch> entries_;
     std::vector<char> counted_;
 };
 

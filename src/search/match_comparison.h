@@ -59,9 +59,11 @@ public:
         return std::abs(d.distance) < dist_dev_ && std::abs(d.angle) < ang_dev_;
     }
 
+    // The same test, the angle first: most targets fail it, and it needs no division.
     bool is_hit(std::size_t master, std::size_t normalizer, std::size_t target, std::size_t marker) const
     {
-        return is_hit(differences(master, normalizer, target, marker));
+        const double angle = map_.norm_ang(master, normalizer, target) - pattern_.angles[marker];
+        return std::abs(angle) < ang_dev_ && std::abs(distance_difference(master, normalizer, target, marker)) < dist_dev_;
     }
 
     const Map& map() const { return map_; }

@@ -16,24 +16,47 @@ constexpr std::size_t kPairsPerChunk = 4096;
 // Chunks finished ahead of the one being written, per thread.
 constexpr std::size_t kChunksAheadPerThread = 4;
 
-void keep(std::vector<MatchRecord>& matches, SearchOutput& out,
-          const std::function<void(const std::string&)>& write_debug)
-{
-    if (!out.debug_text.empty()) write_debug(out.debug_text);
-    std::move(out.records.begin(), out.records.end(), std::back_inserter(matches));
-}
+// Collects the complete records piece by piece and joins them once, so
+// that a search with many complete records moves each record once.
+class RecordCollector {
+public:
+    explicit RecordCollector(const std::function<void(const std::string&)>& write_debug) : write_debug_(write_debug) {}
+
+    void keep(SearchOutput& out)
+    {
+        if (!out.debug_text.empty()) write_debug_(out.debug_text);
+        if (!out.records.empty()) pieces_.push_back(std::move(out.records));
+    }
+
+    std::vector<MatchRecord> join()
+    {
+        std::size_t total = 0;
+        for (const auto& piece : pieces_) total += piece.size();
+        std::vector<MatchRecord> matches;
+        matches.reserve(total);
+        for (auto& piece : pieces_) {
+            std::move(piece.begin(), piece.end(), std::back_inserter(matches));
+            piece = {};
+        }
+        return matches;
+    }
+
+private:
+    const std::function<void(const std::string&)>& write_debug_;
+    std::vector<std::vector<MatchRecord>> pieces_;
+};
 
 std::vector<MatchRecord> plain_search(const MatchComparison& comparison, bool debug,
                                       const std::function<void(const std::string&)>& write_debug)
 {
-    std::vector<MatchRecord> matches;
+    RecordCollector collector(write_debug);
     PlainMatchSearch search(comparison, debug);
     for (std::size_t master = 0; master < comparison.map().stars.size(); ++master) {
         SearchOutput out;
         search.search_master(master, out);
-        keep(matches, out, write_debug);
+        collector.keep(out);
     }
-    return matches;
+    return collector.join();
 }
 
 std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const SearchSettings& settings,
@@ -45,7 +68,7 @@ std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const Se
     const unsigned threads =
         settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
 
-    std::vector<MatchRecord> matches;
+    RecordCollector collector(write_debug);
     ordered_parallel_for<SearchOutput>(
         chunks, threads, kChunksAheadPerThread * threads,
         [&](std::size_t index) {
@@ -56,8 +79,8 @@ std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const Se
             }
             return out;
         },
-        [&](std::size_t, SearchOutput&& out) { keep(matches, out, write_debug); });
-    return matches;
+        [&](std::size_t, SearchOutput&& out) { collector.keep(out); });
+    return collector.join();
 }
 
 }  // namespace

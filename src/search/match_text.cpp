@@ -1,6 +1,7 @@
 #include "match_text.h"
 
 #include "common/number_text.h"
+#include "plain_match_search.h"
 #include "record_text.h"
 
 namespace orvane {
@@ -13,7 +14,8 @@ std::string star_key(const Map& map, std::size_t star)
 
 }  // namespace
 
-std::string match_record_text(const MatchRecord& record, const Map& map, const SearchPattern& pattern)
+std::string match_record_text(const MatchRecord& record, const std::vector<MarkerMatch>& entries, const Map& map,
+                              const SearchPattern& pattern)
 {
     RecordText text;
     text.integer("Matches", record.matches);
@@ -24,10 +26,17 @@ std::string match_record_text(const MatchRecord& record, const Map& map, const S
     text.number("Diff_d", record.diff_d).number("Diff_a", record.diff_a);
     text.text("Marker 1", star_key(map, record.master));
     text.text("Marker " + pattern.ids.front(), star_key(map, record.normalizer));
-    for (const MarkerMatch& match : record.markers) {
+    for (const MarkerMatch& match : entries) {
         text.text("Marker " + pattern.ids[match.marker], star_key(map, match.star));
     }
     return text.str();
+}
+
+std::string match_record_text(const MatchRecord& record, const MatchComparison& comparison)
+{
+    PlainMatchSearch search(comparison, false);
+    return match_record_text(record, search.marker_entries(record.master, record.normalizer_place), comparison.map(),
+                             comparison.pattern());
 }
 
 std::string debug_line(const Map& map, const SearchPattern& pattern, std::size_t master, std::size_t normalizer,

@@ -2,6 +2,8 @@
 
 #include "hit_counter.h"
 
+#include <vector>
+
 namespace orvane {
 
 // The reference search: the plain loop over every normalizer, target and
@@ -14,7 +16,13 @@ public:
 
     void search_master(std::size_t master, SearchOutput& out);
 
+    // The marker entries of the record of one master and normalizer place,
+    // in the order of counting (K x (M - 1) comparisons).
+    std::vector<MarkerMatch> marker_entries(std::size_t master, std::size_t normalizer);
+
 private:
+    void count_hits(std::size_t master, std::size_t normalizer, std::string& debug_text);
+
     const MatchComparison& comparison_;
     HitCounter counter_;
 };

@@ -61,7 +61,7 @@ TEST_F(ExampleRecord, CountsHitsInOrderWithTextAndDebugLines)
     counter.finish(out);
 
     ASSERT_EQ(out.records.size(), 1u);
-    EXPECT_EQ(match_record_text(out.records[0], map, pattern),
+    EXPECT_EQ(match_record_text(out.records[0], counter.entries(), map, pattern),
               "{'Matches': 2, 'Diff_d': 0.009509349730856709, 'Diff_a': 0.09663382329340209, 'Marker 1': '101', "
               "'Marker 2': '202', 'Marker 4': '404', 'Marker 3': '303'}");
     EXPECT_EQ(out.debug_text,
@@ -86,7 +86,7 @@ TEST_F(ExampleRecord, IncompleteRecordsAreDroppedButTheirDebugLinesStay)
 
 TEST_F(ExampleRecord, ARecordWithoutHitsShowsIntegerZeros)
 {
-    EXPECT_EQ(match_record_text(MatchRecord{0, 1, 0, 0, 0, {}}, map, pattern), "{'Matches': 0, 'Diff_d': 0, 'Diff_a': 0}");
+    EXPECT_EQ(match_record_text(MatchRecord{0, 1, 0, 0, 0.0, 0.0}, {}, map, pattern), "{'Matches': 0, 'Diff_d': 0, 'Diff_a': 0}");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ inline StageOutput run_stage(const Map& map, const SearchPattern& pattern, Searc
 {
     StageOutput out;
     const auto records = find_matches(map, pattern, settings, [&](const std::string& text) { out.debug += text; });
-    for (const MatchRecord& record : records) out.records.push_back(match_record_text(record, map, pattern));
+    const MatchComparison comparison(map, pattern, settings.dist_dev, settings.ang_dev);
+    for (const MatchRecord& record : records) out.records.push_back(match_record_text(record, comparison));
     return out;
 }
 
