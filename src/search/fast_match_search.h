@@ -51,7 +51,6 @@ private:
     HitCounter counter_;
     AngleIndex angle_index_;
     std::vector<Hit> hits_;
-    std::vector<std::size_t> marker_order_;  // the order in which markers are tried
     double angle_radius_;
     std::size_t distance_search_cost_;
     bool pattern_suits_;
