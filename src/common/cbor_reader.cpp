@@ -143,20 +143,28 @@ QByteArray CborReader::read_bytes(std::string_view what)
 QByteArray CborReader::read_bytes(std::uint64_t expected, std::string_view what)
 {
     expect_type(QCborStreamReader::ByteArray, what);
+    if (expected > quint64(bytes_left())) fail("truncated file");
+    QByteArray data(static_cast<qsizetype>(expected), Qt::Uninitialized);
+    read_bytes_into(data.data(), expected, what);
+    return data;
+}
+
+void CborReader::read_bytes_into(char* destination, std::uint64_t expected, std::string_view what)
+{
+    expect_type(QCborStreamReader::ByteArray, what);
     if (!reader_.isLengthKnown() || reader_.length() != expected) {
         fail("corrupt file: " + std::string(what) + " has the wrong length");
     }
     if (expected > quint64(bytes_left())) fail("truncated file");
-    QByteArray data(static_cast<qsizetype>(expected), Qt::Uninitialized);
+    const auto size = static_cast<qsizetype>(expected);
     qsizetype filled = 0;
     while (true) {
-        const auto result = reader_.readStringChunk(data.data() + filled, data.size() - filled);
+        const auto result = reader_.readStringChunk(destination + filled, size - filled);
         if (result.status == QCborStreamReader::Error) fail("truncated or corrupt file");
         if (result.status == QCborStreamReader::EndOfString) break;
         filled += result.data;
     }
-    if (filled != data.size()) fail("truncated file");
-    return data;
+    if (filled != size) fail("truncated file");
 }
 
 void CborReader::expect_end()

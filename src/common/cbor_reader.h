@@ -34,6 +34,8 @@ public:
     QString read_text(std::string_view what, qsizetype max_length = 4096);
     // A byte string of exactly `expected` bytes.
     QByteArray read_bytes(std::uint64_t expected, std::string_view what);
+    // A byte string of exactly `expected` bytes, copied into `destination`.
+    void read_bytes_into(char* destination, std::uint64_t expected, std::string_view what);
     // A byte string of any length up to the bytes left.
     QByteArray read_bytes(std::string_view what);
     // The whole document must have been consumed.

@@ -27,11 +27,14 @@ void Map::build_tables(NeighbourMethod method)
     const auto wanted = static_cast<std::size_t>(neighbours < 0 ? 0 : neighbours);
     NeighbourRows rows = method == NeighbourMethod::Grid ? nearest_neighbours(stars, wanted)
                                                          : nearest_neighbours_all_pairs(stars, wanted);
+    std::vector<PositionTerms> at_epoch;
+    at_epoch.reserve(stars.size());
+    for (const Star& star : stars) at_epoch.push_back(position_terms(star.cal_ra, star.cal_de));
     std::vector<double> bearings(rows.index.size());
     for (std::size_t s = 0; s < stars.size(); ++s) {
         for (std::size_t j = 0; j < rows.row_size; ++j) {
             const std::size_t at = s * rows.row_size + j;
-            bearings[at] = neighbour_angle(stars[s], stars[rows.index[at]]);
+            bearings[at] = neighbour_angle(at_epoch[s], at_epoch[rows.index[at]]);
         }
     }
     set_tables(rows.row_size, std::move(rows.index), std::move(rows.distance), std::move(bearings));

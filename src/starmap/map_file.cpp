@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,12 +39,14 @@ QByteArray double_column(std::size_t count, auto value_at)
     return little_endian_column<double>(count, value_at);
 }
 
+// A column of `count` little-endian values, read straight into its vector.
 template <typename T>
-std::vector<T> from_little_endian(const QByteArray& bytes)
+std::vector<T> read_column(CborReader& in, std::size_t count, const char* what)
 {
-    std::vector<T> values(static_cast<std::size_t>(bytes.size()) / sizeof(T));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = qFromLittleEndian<T>(bytes.constData() + i * sizeof(T));
+    std::vector<T> values(count);
+    in.read_bytes_into(reinterpret_cast<char*>(values.data()), count * sizeof(T), what);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (T& value : values) value = qFromLittleEndian<T>(&value);
     }
     return values;
 }
@@ -85,8 +88,9 @@ void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars)
     const std::pair<const char*, double Star::*> columns[] = {
         {"mag", &Star::mag},     {"ra", &Star::ra},         {"de", &Star::de},        {"pm_ra", &Star::pm_ra},
         {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
-    for (const auto& [name, field] : columns) {
+    for (const auto& [name, member] : columns) {
         out.append(QLatin1String(name));
+        const auto field = member;  // a plain variable, so the lambda may capture it
         out.append(double_column(n, [&](std::size_t i) { return stars[i].*field; }));
     }
     out.endMap();
@@ -152,7 +156,7 @@ void read_stars(CborReader& in, Map& map)
     // Every star takes 68 bytes of columns, so the count is bounded by the file.
     const auto count = static_cast<std::size_t>(in.read_integer(0, in.bytes_left() / 68, "the star count"));
     in.expect_key("hip");
-    const auto hips = from_little_endian<std::int32_t>(in.read_bytes(count * 4, "the HIP column"));
+    const auto hips = read_column<std::int32_t>(in, count, "the HIP column");
     map.stars.assign(count, Star{});
     for (std::size_t i = 0; i < count; ++i) map.stars[i].hip = hips[i];
     const std::pair<const char*, double Star::*> columns[] = {
@@ -160,7 +164,7 @@ void read_stars(CborReader& in, Map& map)
         {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
     for (const auto& [name, field] : columns) {
         in.expect_key(name);
-        const auto values = from_little_endian<double>(in.read_bytes(count * 8, name));
+        const auto values = read_column<double>(in, count, name);
         for (std::size_t i = 0; i < count; ++i) map.stars[i].*field = values[i];
     }
     in.leave_container();
@@ -196,12 +200,12 @@ void read_tables(CborReader& in, Map& map)
     if (n != 0 && row_size > static_cast<std::size_t>(in.bytes_left()) / 20 / n) in.fail("truncated file");
     const std::size_t entries = n * row_size;
     in.expect_key("neighbour");
-    auto index = from_little_endian<std::uint32_t>(in.read_bytes(entries * 4, "the neighbour column"));
+    auto index = read_column<std::uint32_t>(in, entries, "the neighbour column");
     in.expect_key("distance");
-    auto distance = from_little_endian<double>(in.read_bytes(entries * 8, "the distance column"));
+    auto distance = read_column<double>(in, entries, "the distance column");
     in.leave_container();
     in.expect_key("angles");
-    auto angle = from_little_endian<double>(in.read_bytes(entries * 8, "the angle column"));
+    auto angle = read_column<double>(in, entries, "the angle column");
     for (const char* derived : {"norm_dist", "norm_ang"}) {
         in.expect_key(derived);
         if (in.read_text(derived, 16) != QLatin1String(kDerived)) in.fail("corrupt file: unknown table form");
@@ -263,6 +267,13 @@ Map read_map_file(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
+    }
+    // Decoding straight from the mapped file saves a copy of the largest
+    // columns; where mapping is not possible the file is read whole.
+    if (file.size() > 0) {
+        if (const uchar* mapped = file.map(0, file.size())) {
+            return decode_map(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()), path);
+        }
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {

@@ -20,42 +20,29 @@ bool nearer(const Candidate& a, const Candidate& b)
     return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
 }
 
-// The sines and cosines the distance formula needs, computed once per star
-// exactly as calculate_angular_distance computes them, so that the cached
-// evaluation gives the same bits.
-struct DistanceTerms {
-    double sin_de;
-    double cos_de;
-    double ra;  // radians
-};
-
-std::vector<DistanceTerms> distance_terms(const std::vector<Star>& stars)
+std::vector<PositionTerms> catalogue_terms(const std::vector<Star>& stars)
 {
-    std::vector<DistanceTerms> terms;
+    std::vector<PositionTerms> terms;
     terms.reserve(stars.size());
-    for (const Star& star : stars) {
-        const double de = star.de * kRadiansPerDegree;
-        terms.push_back({std::sin(de), std::cos(de), star.ra * kRadiansPerDegree});
-    }
+    for (const Star& star : stars) terms.push_back(position_terms(star.ra, star.de));
     return terms;
 }
 
-// calculate_angular_distance(stars[i], stars[j]) with i < j.
-double pair_distance(const DistanceTerms& first, const DistanceTerms& second)
+// calculate_angular_distance(stars[a], stars[b]) as the pair loop computes
+// it: the earlier star of the list first.
+double ordered_pair_distance(const std::vector<PositionTerms>& terms, std::uint32_t a, std::uint32_t b)
 {
-    const double cosine = first.sin_de * second.sin_de + first.cos_de * second.cos_de * std::cos(first.ra - second.ra);
-    return std::acos(std::clamp(cosine, -1.0, 1.0)) * kDegreesPerRadian;
-}
-
-double ordered_pair_distance(const std::vector<DistanceTerms>& terms, std::uint32_t a, std::uint32_t b)
-{
-    return a < b ? pair_distance(terms[a], terms[b]) : pair_distance(terms[b], terms[a]);
+    return a < b ? angular_distance(terms[a], terms[b]) : angular_distance(terms[b], terms[a]);
 }
 
 void store_row(NeighbourRows& rows, std::size_t star, std::vector<Candidate>& candidates)
 {
     const std::size_t k = rows.row_size;
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(k), candidates.end(), nearer);
+    const auto kth = candidates.begin() + static_cast<std::ptrdiff_t>(k);
+    // (distance, index) is a strict total order, so selecting then sorting
+    // gives exactly the stable sort's first k.
+    if (kth != candidates.end()) std::nth_element(candidates.begin(), kth, candidates.end(), nearer);
+    std::sort(candidates.begin(), kth, nearer);
     for (std::size_t j = 0; j < k; ++j) {
         rows.index[star * k + j] = candidates[j].index;
         rows.distance[star * k + j] = candidates[j].distance;
@@ -239,7 +226,7 @@ NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t nei
     const std::size_t k = rows.row_size;
     if (k == 0) return rows;
 
-    const auto terms = distance_terms(stars);
+    const auto terms = catalogue_terms(stars);
     std::vector<Vector> points;
     points.reserve(stars.size());
     for (const Star& star : stars) points.push_back(unit_vector(star));

@@ -29,26 +29,39 @@ SkyPosition calculate_new_coordinates(double ra, double de, double pm_ra, double
     return {new_ra, new_de};
 }
 
+PositionTerms position_terms(double ra, double de)
+{
+    const double de_radians = de * kRadiansPerDegree;
+    return {std::sin(de_radians), std::cos(de_radians), ra * kRadiansPerDegree};
+}
+
+// arccos(sin d1 sin d2 + cos d1 cos d2 cos(a1 - a2)), clamped into [-1, 1]
+// so that coincident stars give 0 instead of NaN.
+double angular_distance(const PositionTerms& first, const PositionTerms& second)
+{
+    const double cosine = first.sin_de * second.sin_de + first.cos_de * second.cos_de * std::cos(first.ra - second.ra);
+    return std::acos(std::clamp(cosine, -1.0, 1.0)) * kDegreesPerRadian;
+}
+
+// x = cos pt sin(lt - ls), y = cos ps sin pt - sin ps cos pt cos(lt - ls);
+// the stored angle is -atan2(x, y) in degrees.
+double neighbour_angle(const PositionTerms& star, const PositionTerms& target)
+{
+    const double x = target.cos_de * std::sin(target.ra - star.ra);
+    const double y = star.cos_de * target.sin_de - star.sin_de * target.cos_de * std::cos(target.ra - star.ra);
+    const double theta = std::atan2(x, y) * kDegreesPerRadian;
+    return -theta;
+}
+
 double calculate_angular_distance(const Star& active_entry, const Star& target_entry)
 {
-    const double ra1 = active_entry.ra * kRadiansPerDegree;
-    const double de1 = active_entry.de * kRadiansPerDegree;
-    const double ra2 = target_entry.ra * kRadiansPerDegree;
-    const double de2 = target_entry.de * kRadiansPerDegree;
-    const double cosine = std::sin(de1) * std::sin(de2) + std::cos(de1) * std::cos(de2) * std::cos(ra1 - ra2);
-    return std::acos(std::clamp(cosine, -1.0, 1.0)) * kDegreesPerRadian;
+    return angular_distance(position_terms(active_entry.ra, active_entry.de),
+                            position_terms(target_entry.ra, target_entry.de));
 }
 
 double neighbour_angle(const Star& star, const Star& target)
 {
-    const double phi_s = star.cal_de * kRadiansPerDegree;
-    const double lambda_s = star.cal_ra * kRadiansPerDegree;
-    const double phi_t = target.cal_de * kRadiansPerDegree;
-    const double lambda_t = target.cal_ra * kRadiansPerDegree;
-    const double x = std::cos(phi_t) * std::sin(lambda_t - lambda_s);
-    const double y = std::cos(phi_s) * std::sin(phi_t) - std::sin(phi_s) * std::cos(phi_t) * std::cos(lambda_t - lambda_s);
-    const double theta = std::atan2(x, y) * kDegreesPerRadian;
-    return -theta;
+    return neighbour_angle(position_terms(star.cal_ra, star.cal_de), position_terms(target.cal_ra, target.cal_de));
 }
 
 }  // namespace orvane

@@ -24,6 +24,21 @@ struct SkyPosition {
 // pole (turning the right ascension by 180).
 SkyPosition calculate_new_coordinates(double ra, double de, double pm_ra, double pm_de, int ybp);
 
+// The per-star factors of the distance and bearing formulas, for one
+// position in degrees: computed once per star and reused for every pair,
+// they give exactly the bits of the written-out formulas.
+struct PositionTerms {
+    double sin_de = 0;
+    double cos_de = 0;
+    double ra = 0;  // radians
+};
+PositionTerms position_terms(double ra, double de);
+
+// calculate_angular_distance from precomputed terms (first, then second).
+double angular_distance(const PositionTerms& first, const PositionTerms& second);
+// neighbour_angle from the terms of the positions at the epoch.
+double neighbour_angle(const PositionTerms& star, const PositionTerms& target);
+
 // Great-circle distance in degrees between the catalogue positions (ra, de)
 // of two stars, by the spherical law of cosines. The cosine is clamped into
 // [-1, 1] so that coincident stars give 0 instead of NaN.

@@ -1,0 +1,88 @@
+// Building one map and reading its file, on the real catalogue at the
+// tool's limits. The all-pairs neighbour method runs beside the grid on the
+// same input; tests/starmap checks that both give identical tables.
+#include "starmap/atlas.h"
+#include "starmap/map.h"
+#include "starmap/map_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace orvane;
+
+const Catalogue& real_catalogue()
+{
+    static const Catalogue catalogue = Catalogue::read(ORVANE_CATALOGUE_PATH);
+    return catalogue;
+}
+
+Map stars_at_limits(int latitude, double magnitude, int neighbours)
+{
+    Map map(0, AtlasParameters::make(latitude, 0, 0, 0, magnitude, neighbours));
+    map.read_stars(real_catalogue());
+    return map;
+}
+
+// Args: neighbours, magnitude limit x 10.
+void build_tables(benchmark::State& state, NeighbourMethod method)
+{
+    Map map = stars_at_limits(0, static_cast<double>(state.range(1)) / 10, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        map.build_tables(method);
+        benchmark::DoNotOptimize(map.distances().data());
+    }
+    state.counters["stars"] = static_cast<double>(map.stars.size());
+}
+
+void BM_MapTables_Grid(benchmark::State& state) { build_tables(state, NeighbourMethod::Grid); }
+void BM_MapTables_AllPairs(benchmark::State& state) { build_tables(state, NeighbourMethod::AllPairs); }
+
+BENCHMARK(BM_MapTables_Grid)->Args({100, 65})->Args({1000, 55})->Args({5000, 65})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapTables_AllPairs)->Args({100, 65})->Args({1000, 55})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadMapFile(benchmark::State& state)
+{
+    Map map = stars_at_limits(0, 6.5, 100);
+    map.build_tables();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Map_0k BP.map");
+    write_map_file(map, path);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read_map_file(path).stars.size());
+    }
+    state.counters["bytes"] = static_cast<double>(QFile(path).size());
+    state.counters["bytes_per_entry"] =
+        static_cast<double>(QFile(path).size()) / static_cast<double>(map.stars.size() * map.row_size());
+}
+BENCHMARK(BM_ReadMapFile)->Unit(benchmark::kMillisecond);
+
+void BM_ParseCatalogue(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(Catalogue::read(ORVANE_CATALOGUE_PATH).entries().size());
+}
+BENCHMARK(BM_ParseCatalogue)->Unit(benchmark::kMillisecond);
+
+// The page's default series (121 maps, 0 to 60 000 ybp in steps of 500),
+// parsed, built in parallel and written; arg: magnitude limit x 10.
+void BM_AtlasSeries(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());  // the default folder is made in the working directory
+        AtlasOptions options;
+        options.catalogue_path = QStringLiteral(ORVANE_CATALOGUE_PATH);
+        Atlas atlas(45, 0, 500, 60000, static_cast<double>(state.range(0)) / 10, 100, options);
+        atlas.createAtlas([&](const QString&) { return dir.path(); });
+        benchmark::DoNotOptimize(atlas.atlas.size());
+    }
+}
+BENCHMARK(BM_AtlasSeries)->Arg(45)->Arg(65)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

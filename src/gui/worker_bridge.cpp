@@ -1,0 +1,84 @@
+#include "worker_bridge.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace orvane {
+
+WorkerBridge::WorkerBridge(QObject* gui_context) : context_(gui_context), shared_(std::make_shared<Shared>()) {}
+
+WorkerBridge::~WorkerBridge()
+{
+    close();
+}
+
+bool WorkerBridge::run(const std::function<void()>& task)
+{
+    QObject* context = context_.data();
+    if (closed() || context == nullptr) return false;
+    if (QThread::currentThread() == context->thread()) {
+        task();
+        return true;
+    }
+
+    // The posted call and this waiting thread share the state, so the call
+    // may still arrive safely after the bridge has closed: it then does nothing.
+    struct Call {
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
+    auto shared = shared_;
+    QMetaObject::invokeMethod(
+        context,
+        [shared, call, task] {
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->closed) return;
+            }
+            task();
+            std::lock_guard lock(shared->mutex);
+            call->done = true;
+            shared->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait(lock, [&] { return call->done || shared->closed; });
+    return call->done;
+}
+
+void WorkerBridge::close()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->closed = true;
+    shared_->changed.notify_all();
+}
+
+bool WorkerBridge::closed() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->closed;
+}
+
+Workers::~Workers()
+{
+    wait_all();
+}
+
+void Workers::start(std::function<void()> work)
+{
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back(std::move(work));
+}
+
+void Workers::wait_all()
+{
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(mutex_);
+        running.swap(threads_);
+    }
+    for (std::thread& thread : running) thread.join();
+}
+
+}  // namespace orvane

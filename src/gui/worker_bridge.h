@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+// The only way a worker thread reaches the window: `run` has a function
+// carried out on the GUI thread and waits until it has run (a blocking
+// queued invocation). After `close` (the main window has closed), `run`
+// returns false at once without running anything and never blocks, also
+// for calls already waiting.
+//
+// Thread safety: `run` from any thread; `close` and the constructor on the
+// GUI thread. Called on the GUI thread itself, `run` runs the function
+// directly.
+class WorkerBridge {
+public:
+    explicit WorkerBridge(QObject* gui_context);
+    ~WorkerBridge();
+    WorkerBridge(const WorkerBridge&) = delete;
+    WorkerBridge& operator=(const WorkerBridge&) = delete;
+
+    bool run(const std::function<void()>& task);
+    void close();
+    bool closed() const;
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closed = false;
+    };
+
+    QPointer<QObject> context_;
+    std::shared_ptr<Shared> shared_;
+};
+
+// The page workers of the tool. Each runs on a thread of its own; the
+// process waits for all of them (wait_all) before it exits.
+class Workers {
+public:
+    ~Workers();
+    void start(std::function<void()> work);
+    void wait_all();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,164 @@
+#include "starmap/map_file.h"
+#include "support/catalogue_fixture.h"
+#include "support/run_process.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace orvane {
+namespace {
+
+using testing::ScratchDir;
+
+testing::ProcessResult cli(const QStringList& arguments)
+{
+    return testing::run_process(ORVANE_CLI_PATH, arguments);
+}
+
+const QStringList kSmallSeries = {"atlas",       "--latitude", "45", "--from", "0",          "--to", "1000",
+                                  "--step",      "500",        "--magnitude", "4.5", "--neighbours", "3"};
+
+void write_worked_example_catalogue()
+{
+    std::string text;
+    const std::tuple<int, double, double> stars[] = {{10, 0, 0}, {30, 0, -5}, {20, 0, 5}, {40, 10, 0}, {50, 0, 30}};
+    for (const auto& [hip, ra, de] : stars) text += testing::still_star(hip, ra, de) + "\n";
+    testing::write_text_file("hip_main.dat", text);
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, ExitsWithTwoAndSaysHow)
+{
+    ScratchDir scratch;
+    const auto result = cli(GetParam().arguments);
+    EXPECT_EQ(result.exit_code, 2) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("usage:")) << result.err.toStdString();
+    EXPECT_TRUE(QDir(".").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    ::testing::Values(UsageCase{"no command", {}}, UsageCase{"unknown command", {"draw"}},
+                      UsageCase{"missing option", {"atlas", "--latitude", "45"}},
+                      UsageCase{"latitude out of range", QStringList(kSmallSeries).replaceInStrings("45", "91")},
+                      UsageCase{"unknown option", QStringList(kSmallSeries) << "--colour"},
+                      UsageCase{"option without value", QStringList(kSmallSeries) << "--out"},
+                      UsageCase{"dump without file", {"dump"}}));
+
+TEST(CliAtlas, BuildsTheSeriesIntoTheDefaultFolder)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    const auto result = cli(kSmallSeries);
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    for (const char* name : {"Map_0k BP.map", "Map_0.5k BP.map", "Map_1k BP.map"}) {
+        EXPECT_TRUE(QFileInfo::exists(QString("Atlases/Atlas_45N_0k-1k/") + name)) << name;
+    }
+    EXPECT_TRUE(result.err.contains("(3/3)"));
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
+TEST(CliAtlas, WritesIntoOutAndReadsAnotherCatalogue)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    QDir().rename("hip_main.dat", "stars.dat");
+    const auto result = cli(QStringList(kSmallSeries) << "--catalogue" << "stars.dat" << "--out" << "deep/out");
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(read_map_file("deep/out/Map_0.5k BP.map").stars.size(), 5u);
+    EXPECT_FALSE(QFileInfo::exists("Atlases/Atlas_45N_0k-1k"));
+}
+
+TEST(CliAtlas, AMissingCatalogueFailsWithItsName)
+{
+    ScratchDir scratch;
+    const auto result = cli(kSmallSeries);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.startsWith("hip_main.dat: cannot open the catalogue")) << result.err.toStdString();
+    EXPECT_TRUE(QDir(".").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+TEST(CliDump, PrintsTheMapInItsLogicalForm)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out" << ".").exit_code, 0);
+    const auto result = cli({"dump", "Map_0k BP.map"});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(
+        R"({"type": "orvane-map", "version": 1, "latitude": 45, "step_size": 500, "ybp_min": 0, "ybp_max": 1000, )"
+        R"("mag_limit": 4.5, "neighbours": 3, "dec_limit": -45, "DEG_PER_MAS": 2.78e-07, "atlas": {}, "ybp": 0, )"
+        R"("stars": [{"hip": 10, "mag": 3.0, "ra": 0.0, "de": 0.0, "pm_ra": 0.0, "pm_de": 0.0, "cal_ra": 0.0, )"
+        R"("cal_de": 0.0}, )"))
+        << result.out.left(400).toStdString();
+    EXPECT_TRUE(result.out.contains(R"("angles": {"10": {"30": -180.0, "20": -0.0, "40": -90.0}, )"));
+    EXPECT_TRUE(result.out.contains(
+        R"("norm_ang": {"10": {"30": {"30": 0.0, "20": -180.0, "40": -90.0}, "20": {"30": 180.0, "20": 0.0, "40": 90.0}, )"));
+
+    const auto document = QJsonDocument::fromJson(result.out);
+    ASSERT_TRUE(document.isObject());
+    const auto map = document.object();
+    EXPECT_EQ(map["stars"].toArray().size(), 5);
+    EXPECT_EQ(map["distances"]["50"].toObject().keys(), (QStringList{"10", "20", "40"}));
+    EXPECT_NEAR(map["norm_dist"]["10"]["40"]["30"].toDouble(), 0.5, 1e-12);
+}
+
+TEST(CliDump, NoNormLeavesOutTheDerivedTables)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out" << ".").exit_code, 0);
+    const auto result = cli({"dump", "Map_1k BP.map", "--no-norm"});
+    ASSERT_EQ(result.exit_code, 0);
+    const auto map = QJsonDocument::fromJson(result.out).object();
+    EXPECT_TRUE(map.contains("angles"));
+    EXPECT_FALSE(map.contains("norm_dist"));
+    EXPECT_FALSE(map.contains("norm_ang"));
+}
+
+TEST(CliDump, AForeignFileIsAClearFailure)
+{
+    ScratchDir scratch;
+    testing::write_text_file("Map_12k BP.map", "not cbor at all");
+    const auto result = cli({"dump", "Map_12k BP.map"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err.trimmed(), "Map_12k BP.map: not a map file");
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
+// The real catalogue, end to end: one map at the page's defaults.
+TEST(CliAtlas, BuildsFromTheShippedCatalogue)
+{
+    ScratchDir scratch;
+    const auto result = cli({"atlas", "--latitude", "45", "--from", "12000", "--to", "12000", "--step", "0",
+                             "--magnitude", "4.5", "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH,
+                             "--out", "maps"});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    const Map map = read_map_file("maps/Map_12k BP.map");
+    EXPECT_GT(map.stars.size(), 500u);
+    EXPECT_EQ(map.row_size(), 100u);
+    for (const Star& star : map.stars) {
+        EXPECT_LE(star.mag, 4.5);
+        EXPECT_GT(star.cal_de, -45.0);
+    }
+}
+
+}  // namespace
+}  // namespace orvane
