@@ -1,11 +1,41 @@
+#include "command_line.h"
 #include "commands.h"
-#include "common/error.h"
+#include "pattern/pattern_file.h"
+
+#include <climits>
+#include <iostream>
 
 namespace orvane::cli {
+namespace {
 
-int run_pattern(const std::vector<std::string>&)
+// "X,Y": two whole numbers, canvas pixels.
+CanvasPoint parse_point(const std::string& text, std::size_t number)
 {
-    throw Error("pattern: not built yet");
+    const auto comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+        throw UsageError("marker " + std::to_string(number) + " must be X,Y, not '" + text + "'");
+    }
+    const std::string what = "marker " + std::to_string(number) + "'s ";
+    return {parse_integer(text.substr(0, comma), what + "x", INT_MIN, INT_MAX),
+            parse_integer(text.substr(comma + 1), what + "y", INT_MIN, INT_MAX)};
+}
+
+}  // namespace
+
+// Writes a pattern file whose markers are the given canvas positions, in
+// order, numbered "1" to "N" (no image).
+int run_pattern(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {}, {});
+    if (args.positional().empty()) throw UsageError("pattern needs the file to write");
+    const QString path = QString::fromStdString(args.positional().front());
+    std::vector<CanvasPoint> points;
+    for (std::size_t i = 1; i < args.positional().size(); ++i) points.push_back(parse_point(args.positional()[i], i));
+
+    write_pattern_file({number_markers(points), std::nullopt}, path);
+    std::cerr << "wrote " << path.toStdString() << " (" << points.size() << (points.size() == 1 ? " marker" : " markers")
+              << ")\n";
+    return 0;
 }
 
 }  // namespace orvane::cli

@@ -2,11 +2,11 @@
 
 #include "common/cbor_reader.h"
 #include "common/error.h"
+#include "common/file_bytes.h"
 #include "common/save_file.h"
 
 #include <QBuffer>
 #include <QCborStreamWriter>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -190,15 +190,7 @@ void write_pattern_file(const PatternFile& pattern, const QString& path)
 
 PatternFile read_pattern_file(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(path.toStdString() + ": cannot read: " + file.errorString().toStdString());
-    }
-    return decode_pattern(bytes, path);
+    return decode_pattern(read_file_bytes(path), path);
 }
 
 }  // namespace orvane

@@ -1,0 +1,173 @@
+#include "astrolabe.h"
+
+#include "common/error.h"
+#include "match_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iostream>
+#include <numeric>
+
+namespace orvane {
+namespace {
+
+constexpr const char* kDebugFileName = "debug.txt";
+constexpr std::size_t kRankingLength = 30;
+constexpr const char* kDistanceSection = "----------Sorted by distance-deviation----------";
+constexpr const char* kAngleSection = "----------Sorted by angle-deviation----------";
+constexpr const char* kBothSection = "----------In both----------";
+
+std::shared_ptr<const Map> checked(std::shared_ptr<const Map> map)
+{
+    if (!map) throw Error("the search needs a star map");
+    return map;
+}
+
+[[noreturn]] void fail_file(const std::string& name, const char* action, const QFile& file)
+{
+    throw Error(name + ": cannot " + action + ": " + file.errorString().toStdString());
+}
+
+}  // namespace
+
+Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, double distance_tolerance,
+                     double angle_tolerance, bool debug_flag, AstrolabeOptions options)
+    : starmap((check_search_markers(user_map), checked(std::move(map)))),
+      markers(std::move(user_map)),
+      current_date((options.date.isNull() ? QDate::currentDate() : options.date)
+                       .toString(QStringLiteral("yyyy-MM-dd"))
+                       .toStdString()),
+      dist_dev(distance_tolerance),
+      ang_dev(angle_tolerance),
+      debug_bool(debug_flag),
+      options_(std::move(options))
+{
+    if (debug_bool) {
+        debug_ = std::make_unique<QFile>(path_of(kDebugFileName));
+        if (!debug_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            fail_file(kDebugFileName, "write", *debug_);
+        }
+    }
+}
+
+Astrolabe::~Astrolabe() = default;
+
+void Astrolabe::calculate_marker_distances()
+{
+    normd_markers = normalised_marker_distances(markers);
+}
+
+void Astrolabe::calculate_marker_bearings()
+{
+    norma_markers = normalised_marker_bearings(markers, normd_markers);
+}
+
+void Astrolabe::calculate()
+{
+    if (calculated_) throw Error("a search object runs one search only");
+    calculated_ = true;
+    try {
+        search_pattern_ = SearchPattern::from_tables(normd_markers, norma_markers);
+        const SearchSettings settings{dist_dev, ang_dev, debug_bool, options_.method, options_.threads};
+        matches = find_matches(*starmap, *search_pattern_, settings,
+                               [this](const std::string& text) { write_debug(text); });
+        if (debug_ && !debug_->flush()) fail_file(kDebugFileName, "write", *debug_);
+    } catch (...) {
+        close_debug();
+        throw;
+    }
+    close_debug();
+    sort_dist = ranking(&MatchRecord::diff_d);
+    sort_ang = ranking(&MatchRecord::diff_a);
+    write_result_file();
+}
+
+QString Astrolabe::path_of(const std::string& name) const
+{
+    const QString file = QString::fromStdString(name);
+    return options_.working_dir.isEmpty() ? file : QDir(options_.working_dir).filePath(file);
+}
+
+void Astrolabe::write_debug(const std::string& text)
+{
+    const auto size = static_cast<qint64>(text.size());
+    if (debug_->write(text.data(), size) != size) fail_file(kDebugFileName, "write", *debug_);
+}
+
+void Astrolabe::close_debug()
+{
+    if (debug_) debug_->close();
+    debug_.reset();
+}
+
+// The first 30 places of a stable sort by the sum: equal sums keep the
+// order of `matches`. Sums are never NaN (a hit's differences are finite).
+std::vector<std::size_t> Astrolabe::ranking(double MatchRecord::*sum) const
+{
+    std::vector<std::size_t> order(matches.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const std::size_t kept = std::min(kRankingLength, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const double sum_a = matches[a].*sum;
+                          const double sum_b = matches[b].*sum;
+                          return sum_a < sum_b || (sum_a == sum_b && a < b);
+                      });
+    order.resize(kept);
+    return order;
+}
+
+std::string Astrolabe::record_text(const MatchRecord& record) const
+{
+    if (!search_pattern_) throw Error("record text needs the pattern geometry of a calculated search");
+    return match_record_text(record, MatchComparison(*starmap, *search_pattern_, dist_dev, ang_dev));
+}
+
+void Astrolabe::make_file(const std::string& new_file, int current)
+{
+    std::string name = new_file;
+    while (QFileInfo::exists(path_of(name))) {
+        current += 1;
+        name = current_date + "_" + std::to_string(current) + ".txt";
+    }
+    QFile file(path_of(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) fail_file(name, "create", file);
+    filename = name;
+}
+
+void Astrolabe::write(const std::string& line)
+{
+    QFile file(path_of(filename));
+    if (!file.open(QIODevice::Append | QIODevice::Text)) fail_file(filename, "write", file);
+    const std::string text = line + '\n';
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.flush()) {
+        fail_file(filename, "write", file);
+    }
+}
+
+void Astrolabe::write_result_file()
+{
+    std::ostream& echo = options_.echo ? *options_.echo : std::cout;
+    make_file(current_date + ".txt", 0);
+    write(kDistanceSection);
+    for (const std::size_t place : sort_dist) {
+        const std::string text = record_text(matches[place]);
+        echo << text << '\n';
+        write(text);
+    }
+    echo.flush();
+    write(kAngleSection);
+    for (const std::size_t place : sort_ang) write(record_text(matches[place]));
+    write(kBothSection);
+    for (const std::size_t place : sort_dist) {
+        if (std::find(sort_ang.begin(), sort_ang.end(), place) != sort_ang.end()) {
+            write(record_text(matches[place]));
+        }
+    }
+}
+
+}  // namespace orvane

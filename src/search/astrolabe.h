@@ -1,0 +1,104 @@
+#pragma once
+
+#include "match_record.h"
+#include "match_search.h"
+#include "pattern/marker_table.h"
+#include "pattern_geometry.h"
+#include "search_pattern.h"
+#include "starmap/map.h"
+
+#include <QDate>
+#include <QString>
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFile;
+
+namespace orvane {
+
+// Where a search writes and what it takes from its surroundings; the
+// defaults are those of the tool, tests replace them.
+struct AstrolabeOptions {
+    std::ostream* echo = nullptr;  // the echo of the distance ranking; nullptr: std::cout
+    QString working_dir;           // folder of the result and debug files; empty: the process's working directory
+    QDate date;                    // the date that names the result file; null: the local date at construction
+    SearchMethod method = SearchMethod::Fast;
+    unsigned threads = 0;  // threads of the fast method; 0: std::thread::hardware_concurrency()
+};
+
+// One pattern search: a pattern's marker table against one star map.
+//
+// Use: construct, calculate_marker_distances(), calculate_marker_bearings(),
+// calculate(), once each, in this order. The output is the result file
+// (named after current_date, in the working directory), the echo of the
+// distance ranking and, with the debug flag, debug.txt. Runs on the
+// calling thread (the fast method spreads the masters over a pool and
+// merges their results in serial order); one object serves one search.
+class Astrolabe {
+public:
+    // Refuses a marker table with ids other than "1" to "N" in order or
+    // without two markers on different pixels (Error), before anything else
+    // happens. With the debug flag it then creates debug.txt, emptying an
+    // existing one, and keeps it open until calculate() ends.
+    Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> starmap, double dist_dev, double ang_dev,
+              bool debug_bool, AstrolabeOptions options = {});
+    ~Astrolabe();
+    Astrolabe(const Astrolabe&) = delete;
+    Astrolabe& operator=(const Astrolabe&) = delete;
+
+    // The pattern geometry: fill normd_markers, then norma_markers.
+    void calculate_marker_distances();
+    void calculate_marker_bearings();
+
+    // The search, the completeness filter, the two rankings and the result
+    // file; the debug file is complete and closed when it returns or throws.
+    // Lines already appended to the result file stay when a write fails.
+    void calculate();
+
+    // Creates the first free result file of the sequence new_file,
+    // current_date + "_" + (current + 1) + ".txt", ... (a name is taken by
+    // a file or a folder) and records its name in `filename`.
+    void make_file(const std::string& new_file, int current);
+
+    // Appends `line` and a line feed to the result file, opening and
+    // closing it, so that each line is on disk when this returns.
+    void write(const std::string& line);
+
+    // The record text of one of `matches`.
+    std::string record_text(const MatchRecord& record) const;
+
+    // The search's members, in the order the constructor sets them.
+    std::vector<MatchRecord> matches;  // complete records, in creation order, after calculate()
+    MarkerValues norma_markers;
+    // The map whose `distances`, `angles`, `norm_dist` and `norm_ang` tables
+    // the search reads (the normalised ones computed on demand).
+    std::shared_ptr<const Map> starmap;
+    MarkerTable markers;
+    std::string current_date;  // "%Y-%m-%d"
+    double dist_dev;
+    double ang_dev;
+    bool debug_bool;
+    // Set later.
+    MarkerValues normd_markers;
+    std::vector<std::size_t> sort_dist;  // places in `matches`, at most 30, by "Diff_d"
+    std::vector<std::size_t> sort_ang;   // places in `matches`, at most 30, by "Diff_a"
+    std::string filename;                // the result file's name
+
+private:
+    QString path_of(const std::string& name) const;
+    void write_debug(const std::string& text);
+    void close_debug();
+    std::vector<std::size_t> ranking(double MatchRecord::*sum) const;
+    void write_result_file();
+
+    AstrolabeOptions options_;
+    std::unique_ptr<QFile> debug_;
+    std::optional<SearchPattern> search_pattern_;
+    bool calculated_ = false;
+};
+
+}  // namespace orvane

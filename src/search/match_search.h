@@ -1,0 +1,36 @@
+#pragma once
+
+#include "match_record.h"
+#include "search_pattern.h"
+#include "starmap/map.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+enum class SearchMethod {
+    Plain,  // the reference: every master, normalizer, target and marker, serially
+    Fast,   // windows instead of every target, masters in parallel; the same output
+};
+
+struct SearchSettings {
+    double dist_dev = 3.9;  // distance tolerance, in units of normalised distance
+    double ang_dev = 0.4;   // angle tolerance, degrees
+    bool debug = false;     // produce a debug line for every counted hit
+    SearchMethod method = SearchMethod::Fast;
+    unsigned threads = 0;  // for the fast method; 0: std::thread::hardware_concurrency()
+};
+
+// The first stage of the search and the completeness filter: every master
+// of the map with every neighbour as normalizer; returns the records in
+// which every compared marker found a star, in creation order (master in
+// star-list order, then normalizer nearest first). With the debug flag the
+// debug lines of every counted hit, complete record or not, are handed to
+// `write_debug` in the order of the search, a piece at a time, on the
+// calling thread. Both methods give the same records and the same text.
+std::vector<MatchRecord> find_matches(const Map& map, const SearchPattern& pattern, const SearchSettings& settings,
+                                      const std::function<void(const std::string&)>& write_debug);
+
+}  // namespace orvane

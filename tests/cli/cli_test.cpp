@@ -1,0 +1,157 @@
+#include "cli/cli_main.h"
+#include "pattern/pattern_file.h"
+#include "search/real_inputs.h"
+#include "search/sky_projection.h"
+#include "starmap/map_file.h"
+#include "support/scratch_dir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+using testing::read_whole_file;
+using testing::ScratchDir;
+
+struct Outcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs orvane-cli in-process with the given words after the program name.
+Outcome cli(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "orvane-cli");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    std::ostringstream out;
+    std::ostringstream err;
+    auto* const old_out = std::cout.rdbuf(out.rdbuf());
+    auto* const old_err = std::cerr.rdbuf(err.rdbuf());
+    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
+    std::cout.rdbuf(old_out);
+    std::cerr.rdbuf(old_err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(PatternCommand, WritesTheMarkersInOrderAndDumpShowsThem)
+{
+    ScratchDir scratch;
+    const Outcome written = cli({"pattern", "p.ptn", "400,400", "470,330", "-5,0"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(read_pattern_file("p.ptn").marker_list, number_markers({{400, 400}, {470, 330}, {-5, 0}}));
+
+    const Outcome dumped = cli({"dump", "p.ptn"});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(dumped.out, "{\"type\": \"orvane-pattern\", \"version\": 1, \"marker_list\": {\"1\": {\"x\": 400, \"y\": "
+                          "400}, \"2\": {\"x\": 470, \"y\": 330}, \"3\": {\"x\": -5, \"y\": 0}}}\n");
+}
+
+TEST(DumpCommand, ShowsAnImageBySizeAndLeavesOutWhatIsAbsent)
+{
+    ScratchDir scratch;
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    write_pattern_file({std::nullopt, image}, "image.ptn");
+    const Outcome dumped = cli({"dump", "image.ptn"});
+    EXPECT_EQ(dumped.out, "{\"type\": \"orvane-pattern\", \"version\": 1, \"image\": {\"width\": 3, \"height\": 2}}\n");
+}
+
+struct BadCall {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    const char* message;  // the start of the error stream
+};
+
+class BadCalls : public ::testing::TestWithParam<BadCall> {};
+
+TEST_P(BadCalls, FailWithStatusAndMessage)
+{
+    ScratchDir scratch;
+    write_pattern_file({std::nullopt, std::nullopt}, "empty.ptn");
+    write_pattern_file({number_markers({{1, 1}, {1, 1}}), std::nullopt}, "dot.ptn");
+    write_pattern_file({number_markers({{1, 1}, {2, 2}}), std::nullopt}, "two.ptn");
+    testing::write_text_file("notes.txt", "not ours");
+    const Outcome outcome = cli(GetParam().words);
+    EXPECT_EQ(outcome.status, GetParam().status);
+    EXPECT_EQ(outcome.err.rfind(GetParam().message, 0), 0u) << outcome.err;
+    EXPECT_EQ(QDir().entryList({"*-*-*.txt"}), QStringList()) << "no result file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCalls,
+    ::testing::Values(
+        BadCall{"PointWithoutComma", {"pattern", "p.ptn", "12"}, 2, "orvane-cli pattern: marker 1 must be X,Y, not '12'"},
+        BadCall{"PointNotNumbers", {"pattern", "p.ptn", "1,2", "a,b"}, 2, "orvane-cli pattern: marker 2's x must be"},
+        BadCall{"PatternImageNotYet", {"pattern", "p.ptn", "1,2", "--image", "x.png"}, 2,
+                "orvane-cli pattern: unknown option --image"},
+        BadCall{"SearchOneFile", {"search", "two.ptn"}, 2, "orvane-cli search: search takes a pattern file and a map file"},
+        BadCall{"SearchBadTolerance", {"search", "two.ptn", "m.map", "--ang-dev", "wide"}, 2,
+                "orvane-cli search: --ang-dev must be a number, not 'wide'"},
+        BadCall{"SearchPatternWithoutTable", {"search", "empty.ptn", "m.map"}, 1,
+                "empty.ptn: the pattern has no marker table"},
+        BadCall{"SearchPatternWithoutNormalizer", {"search", "dot.ptn", "m.map"}, 1,
+                "dot.ptn: the pattern needs at least two markers on different pixels"},
+        BadCall{"SearchPatternNotAPattern", {"search", "notes.txt", "m.map"}, 1, "notes.txt: not a pattern file"},
+        BadCall{"SearchMapNotAMap", {"search", "two.ptn", "two.ptn"}, 1, "two.ptn: not a map file"},
+        BadCall{"SearchMapMissing", {"search", "two.ptn", "m.map"}, 1, "m.map: cannot open"},
+        BadCall{"DumpForeignFile", {"dump", "notes.txt"}, 1, "notes.txt: not a map or pattern file"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The whole way: a map built from the catalogue, a pattern made from the
+// Big Dipper's pixels on a photograph, and the search finds it.
+TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
+{
+    ScratchDir scratch;
+    const auto map = testing::real_map(4.5, 100);
+    write_map_file(*map, "sky.map");
+
+    const std::vector<std::int32_t> dipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
+    std::vector<testing::SkyPoint> sky;
+    for (const std::int32_t hip : dipper) {
+        const Star& star = map->stars[testing::star_place(*map, hip)];
+        sky.push_back({star.cal_ra, star.cal_de});
+    }
+    std::vector<std::string> words = {"pattern", "dipper.ptn"};
+    for (const CanvasPoint& p : testing::project_gnomonic(sky.front(), sky, 10'000, 6000, 6000)) {
+        words.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    ASSERT_EQ(cli(words).status, 0);
+
+    const Outcome searched = cli({"search", "dipper.ptn", "sky.map", "--dist-dev", "0.5", "--debug"});
+    ASSERT_EQ(searched.status, 0) << searched.err;
+    const std::string name = searched.err.substr(0, searched.err.find('\n'));
+    const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+    EXPECT_EQ(name, today + ".txt");
+    const std::string best = searched.out.substr(0, searched.out.find('\n'));
+    // Megrez (marker 4) is nearer to Dubhe than Phecda (marker 3), so it is counted first.
+    EXPECT_EQ(best.substr(best.find("'Marker 1'")),
+              "'Marker 1': '54061', 'Marker 2': '53910', 'Marker 4': '59774', 'Marker 3': '58001', 'Marker 5': "
+              "'62956', 'Marker 6': '65378', 'Marker 7': '67301'}");
+    const QByteArray result = read_whole_file(QString::fromStdString(name));
+    EXPECT_TRUE(result.startsWith(QByteArray::fromStdString("----------Sorted by distance-deviation----------\n" + best)));
+    EXPECT_FALSE(read_whole_file("debug.txt").isEmpty());
+}
+
+TEST(DumpCommand, StillDumpsMaps)
+{
+    ScratchDir scratch;
+    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 1));
+    map.stars = {Star{7, 3, 10, 10, 0, 0, 10, 10}, Star{8, 3, 11, 10, 0, 0, 11, 10}};
+    map.build_tables();
+    write_map_file(map, "tiny.map");
+    const Outcome dumped = cli({"dump", "tiny.map", "--no-norm"});
+    EXPECT_EQ(dumped.status, 0);
+    EXPECT_EQ(dumped.out.rfind("{\"type\": \"orvane-map\", \"version\": 1, \"latitude\": 45", 0), 0u);
+    EXPECT_EQ(dumped.out.find("norm_dist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane

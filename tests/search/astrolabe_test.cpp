@@ -1,0 +1,262 @@
+#include "common/error.h"
+#include "search/astrolabe.h"
+#include "search/search_fixtures.h"
+#include "support/scratch_dir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+using testing::map_from_rows;
+using testing::read_whole_file;
+using testing::ScratchDir;
+using testing::write_text_file;
+
+const QDate kDate(2024, 5, 17);
+const std::string kDistanceSection = "----------Sorted by distance-deviation----------";
+const std::string kAngleSection = "----------Sorted by angle-deviation----------";
+const std::string kBothSection = "----------In both----------";
+const std::string kEmptyRecord = "{'Matches': 0, 'Diff_d': 0, 'Diff_a': 0}";
+
+struct Method {
+    const char* name;
+    SearchMethod method;
+    unsigned threads;
+};
+
+// `stars` stars in a ring, each with the next `row_size` stars as neighbours
+// at distances 1, 2, 3, ... and angles 0, -10, -20, ...
+std::shared_ptr<const Map> ring_map(std::size_t stars, std::size_t row_size)
+{
+    std::vector<std::int32_t> hips;
+    std::vector<std::uint32_t> neighbours;
+    std::vector<double> distances;
+    std::vector<double> angles;
+    for (std::size_t s = 0; s < stars; ++s) {
+        hips.push_back(static_cast<std::int32_t>(100 + s));
+        for (std::size_t j = 0; j < row_size; ++j) {
+            neighbours.push_back(static_cast<std::uint32_t>((s + j + 1) % stars));
+            distances.push_back(static_cast<double>(j + 1));
+            angles.push_back(-10.0 * static_cast<double>(j));
+        }
+    }
+    return std::make_shared<const Map>(map_from_rows(hips, row_size, neighbours, distances, angles));
+}
+
+std::vector<std::string> lines_of(const QByteArray& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text.toStdString());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> result_file(const std::vector<std::string>& by_distance,
+                                     const std::vector<std::string>& by_angle, const std::vector<std::string>& both)
+{
+    std::vector<std::string> lines = {kDistanceSection};
+    lines.insert(lines.end(), by_distance.begin(), by_distance.end());
+    lines.push_back(kAngleSection);
+    lines.insert(lines.end(), by_angle.begin(), by_angle.end());
+    lines.push_back(kBothSection);
+    lines.insert(lines.end(), both.begin(), both.end());
+    return lines;
+}
+
+class AstrolabeRun : public ::testing::TestWithParam<Method> {
+protected:
+    // One whole search as the search page runs it; returns the result file's lines.
+    std::vector<std::string> search(const MarkerTable& markers, std::shared_ptr<const Map> map, double dist_dev,
+                                    double ang_dev, bool debug = false)
+    {
+        Astrolabe astrolabe(markers, std::move(map), dist_dev, ang_dev, debug, options());
+        astrolabe.calculate_marker_distances();
+        astrolabe.calculate_marker_bearings();
+        astrolabe.calculate();
+        filename = astrolabe.filename;
+        return lines_of(read_whole_file(scratch.file(QString::fromStdString(filename))));
+    }
+
+    AstrolabeOptions options() { return {&echo, scratch.path(), kDate, GetParam().method, GetParam().threads}; }
+
+    ScratchDir scratch;
+    std::ostringstream echo;
+    std::string filename;
+};
+
+TEST_P(AstrolabeRun, TwoMarkersKeepEveryRecordAndRankThemInCreationOrder)
+{
+    const MarkerTable two = number_markers({{10, 10}, {40, 50}});
+    const std::vector<std::string> thirty(30, kEmptyRecord);
+    EXPECT_EQ(search(two, ring_map(7, 6), 3.9, 0.4), result_file(thirty, thirty, thirty));
+    EXPECT_EQ(filename, "2024-05-17.txt");
+    EXPECT_EQ(lines_of(QByteArray::fromStdString(echo.str())), thirty);
+
+    const std::vector<std::string> six(6, kEmptyRecord);
+    EXPECT_EQ(search(two, ring_map(3, 2), 3.9, 0.4), result_file(six, six, six));
+    EXPECT_EQ(filename, "2024-05-17_1.txt");
+}
+
+TEST_P(AstrolabeRun, NoRecordLeavesTheThreeSectionLinesAndNoEcho)
+{
+    const MarkerTable three = number_markers({{10, 10}, {40, 50}, {70, 10}});
+    EXPECT_EQ(search(three, ring_map(7, 6), 0, 0), result_file({}, {}, {}));
+    EXPECT_EQ(search(three, ring_map(0, 0), 3.9, 0.4), result_file({}, {}, {}));
+    EXPECT_EQ(echo.str(), "");
+}
+
+// Forty masters, each with one complete record: the distance sums rise
+// with the master, the angle sums fall; masters 0 and 1 tie, and so do
+// masters 38 and 39.
+TEST_P(AstrolabeRun, RanksStablyCutsAt30AndListsTheRecordsInBoth)
+{
+    constexpr std::size_t kMasters = 40;
+    std::vector<std::int32_t> hips;
+    std::vector<std::uint32_t> neighbours;
+    std::vector<double> distances;
+    std::vector<double> angles;
+    for (std::size_t s = 0; s < kMasters; ++s) {
+        hips.push_back(static_cast<std::int32_t>(1000 + s));
+        neighbours.insert(neighbours.end(), {static_cast<std::uint32_t>((s + 1) % kMasters),
+                                             static_cast<std::uint32_t>((s + 2) % kMasters)});
+        const double step = static_cast<double>(s < 2 ? 0 : (s == 39 ? 38 : s));
+        distances.insert(distances.end(), {1.0, 2.0 + step / 1024});
+        angles.insert(angles.end(), {0.0, -(64 - step) / 16});
+    }
+    const auto map = std::make_shared<const Map>(map_from_rows(hips, 2, neighbours, distances, angles));
+    // Marker 2 is the normalizer; marker 3 lies twice as far in the same direction.
+    const MarkerTable markers = number_markers({{0, 0}, {0, -10}, {0, -20}});
+    const auto lines = search(markers, map, 1, 10);
+
+    const auto master_of = [](const std::string& line) { return line.substr(line.find("'Marker 1': '") + 13, 4); };
+    std::vector<std::string> by_distance;
+    std::vector<std::string> by_angle;
+    std::vector<std::string> both;
+    for (std::size_t s = 0; s < 30; ++s) by_distance.push_back(std::to_string(1000 + s));
+    by_angle = {"1038", "1039"};
+    for (std::size_t s = 37; s >= 10; --s) by_angle.push_back(std::to_string(1000 + s));
+    for (std::size_t s = 10; s < 30; ++s) both.push_back(std::to_string(1000 + s));
+
+    ASSERT_EQ(lines.size(), 3u + 30 + 30 + both.size());
+    std::vector<std::string> masters;
+    for (const auto& line : lines) {
+        if (line.front() == '{') masters.push_back(master_of(line));
+    }
+    std::vector<std::string> expected = by_distance;
+    expected.insert(expected.end(), by_angle.begin(), by_angle.end());
+    expected.insert(expected.end(), both.begin(), both.end());
+    EXPECT_EQ(masters, expected);
+    EXPECT_EQ(lines[1], "{'Matches': 1, 'Diff_d': 0.0, 'Diff_a': 4.0, 'Marker 1': '1000', 'Marker 2': '1001', "
+                        "'Marker 3': '1002'}");
+}
+
+TEST_P(AstrolabeRun, DebugFileIsCompleteAndClosedWhenTheSearchEnds)
+{
+    const MarkerTable markers = number_markers({{0, 0}, {0, -10}, {0, -20}});
+    write_text_file(scratch.file("debug.txt"), "an earlier search\n");
+    Astrolabe astrolabe(markers, ring_map(4, 3), 3.9, 0.4, true, options());
+    EXPECT_EQ(read_whole_file(scratch.file("debug.txt")), QByteArray()) << "emptied at construction";
+    astrolabe.calculate_marker_distances();
+    astrolabe.calculate_marker_bearings();
+    astrolabe.calculate();
+    const QByteArray debug = read_whole_file(scratch.file("debug.txt"));
+    EXPECT_TRUE(debug.startsWith("Master: 100, Normalizer: 101, Target: 101, Difference distance: -1.0, Difference "
+                                 "angle: 0.0, Marker: 3\r\n"))
+        << debug.toStdString();
+    EXPECT_EQ(debug.count("\r\n"), debug.count('\n'));
+
+    Astrolabe next(markers, ring_map(4, 3), 3.9, 0.4, true, options());
+    EXPECT_EQ(read_whole_file(scratch.file("debug.txt")), QByteArray());
+}
+
+TEST_P(AstrolabeRun, WithoutTheDebugFlagDebugTxtIsLeftAlone)
+{
+    write_text_file(scratch.file("debug.txt"), "an earlier search\n");
+    search(number_markers({{0, 0}, {0, -10}, {0, -20}}), ring_map(4, 3), 3.9, 0.4);
+    EXPECT_EQ(read_whole_file(scratch.file("debug.txt")), QByteArray("an earlier search\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AstrolabeRun,
+                         ::testing::Values(Method{"Plain", SearchMethod::Plain, 1}, Method{"Fast", SearchMethod::Fast, 1},
+                                           Method{"FastInParallel", SearchMethod::Fast, 3}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct NameCase {
+    const char* name;
+    std::vector<const char*> files;
+    std::vector<const char*> folders;
+    const char* expected;
+};
+
+class ResultFileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ResultFileNames, TakeTheFirstFreeNameOfTheSequence)
+{
+    ScratchDir scratch;
+    for (const char* file : GetParam().files) write_text_file(scratch.file(file), "taken\n");
+    for (const char* folder : GetParam().folders) QDir(scratch.path()).mkdir(folder);
+    Astrolabe astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4, false,
+                        {nullptr, scratch.path(), kDate});
+    astrolabe.make_file(astrolabe.current_date + ".txt", 0);
+    EXPECT_EQ(astrolabe.filename, GetParam().expected);
+    EXPECT_EQ(read_whole_file(scratch.file(GetParam().expected)), QByteArray()) << "created empty";
+    for (const char* file : GetParam().files) EXPECT_EQ(read_whole_file(scratch.file(file)), QByteArray("taken\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultFileNames,
+    ::testing::Values(NameCase{"Free", {}, {}, "2024-05-17.txt"},
+                      NameCase{"FirstTwoTaken", {"2024-05-17.txt", "2024-05-17_1.txt"}, {}, "2024-05-17_2.txt"},
+                      NameCase{"GapIsUsed", {"2024-05-17.txt", "2024-05-17_2.txt"}, {}, "2024-05-17_1.txt"},
+                      NameCase{"FolderTakesTheName", {}, {"2024-05-17.txt"}, "2024-05-17_1.txt"},
+                      NameCase{"OtherDatesDoNotCount", {"2024-05-16.txt", "2024-05-17.txt.bak"}, {}, "2024-05-17.txt"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Astrolabe, TakesTheLocalDateAtConstruction)
+{
+    ScratchDir scratch;
+    const Astrolabe astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4, false);
+    EXPECT_EQ(astrolabe.current_date, QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+}
+
+TEST(Astrolabe, RefusesAnUnusablePatternBeforeTouchingDebugTxt)
+{
+    ScratchDir scratch;
+    write_text_file("debug.txt", "kept\n");
+    EXPECT_THROW(Astrolabe(number_markers({{5, 5}, {5, 5}}), ring_map(3, 2), 3.9, 0.4, true), Error);
+    EXPECT_THROW(Astrolabe(MarkerTable{{"1", 0, 0}, {"3", 5, 5}}, ring_map(3, 2), 3.9, 0.4, true), Error);
+    EXPECT_EQ(read_whole_file("debug.txt"), QByteArray("kept\n"));
+}
+
+TEST(Astrolabe, FailuresNameTheFile)
+{
+    ScratchDir scratch;
+    QDir().mkdir("debug.txt");
+    const MarkerTable markers = number_markers({{0, 0}, {1, 1}});
+    const auto message_of = [](const auto& action) {
+        try {
+            action();
+        } catch (const Error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message_of([&] { Astrolabe(markers, ring_map(3, 2), 3.9, 0.4, true); }).rfind("debug.txt: cannot write", 0), 0u);
+
+    Astrolabe nowhere(markers, ring_map(3, 2), 3.9, 0.4, false, {nullptr, scratch.file("missing"), kDate});
+    nowhere.calculate_marker_distances();
+    nowhere.calculate_marker_bearings();
+    EXPECT_EQ(message_of([&] { nowhere.calculate(); }).rfind("2024-05-17.txt: cannot create", 0), 0u);
+    EXPECT_EQ(message_of([&] { nowhere.calculate(); }), "a search object runs one search only");
+
+    Astrolabe early(markers, ring_map(3, 2), 3.9, 0.4, false, {nullptr, scratch.path(), kDate});
+    EXPECT_EQ(message_of([&] { early.calculate(); }), "the search needs the pattern geometry: no normalised markers");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "pattern/marker_table.h"
+#include "starmap/catalogue.h"
+#include "starmap/map.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+
+namespace orvane::testing {
+
+// A map of the shipped catalogue as the Star Map page builds it: latitude
+// 45 north, the present epoch.
+inline std::shared_ptr<const Map> real_map(double magnitude, int neighbours)
+{
+    auto map = std::make_shared<Map>(0, AtlasParameters::make(45, 0, 0, 0, magnitude, neighbours));
+    map->createMap(Catalogue::read(ORVANE_CATALOGUE_PATH));
+    return map;
+}
+
+// The place of a HIP number in the map's star list, or 0 if it is absent.
+inline std::size_t star_place(const Map& map, std::int32_t hip)
+{
+    for (std::size_t s = 0; s < map.stars.size(); ++s) {
+        if (map.stars[s].hip == hip) return s;
+    }
+    return 0;
+}
+
+// A pattern of `count` markers drawn from the neighbourhood of `master`:
+// marker 1 on the master, then every third neighbour, nearest first, each
+// at its distance (100 pixels a degree) and in its direction, north up and
+// east to the left (the screen bearing is the stored angle modulo 360).
+inline MarkerTable neighbourhood_pattern(const Map& map, std::size_t master, std::size_t count)
+{
+    constexpr double kPixelsPerDegree = 100;
+    constexpr int kCentre = 2000;
+    std::vector<CanvasPoint> points = {{kCentre, kCentre}};
+    for (std::size_t j = 0; points.size() < count && j < map.row_size(); j += 3) {
+        const double radius = map.distance(master, j) * kPixelsPerDegree;
+        const double bearing = map.angle(master, j) * kRadiansPerDegree;
+        points.push_back({kCentre + static_cast<int>(std::lround(radius * std::sin(bearing))),
+                          kCentre - static_cast<int>(std::lround(radius * std::cos(bearing)))});
+    }
+    return number_markers(points);
+}
+
+// Dubhe (HIP 54061), the master of the benchmark pattern.
+inline constexpr std::int32_t kBenchmarkMasterHip = 54061;
+inline constexpr std::size_t kBenchmarkMarkers = 8;
+
+}  // namespace orvane::testing

@@ -1,0 +1,100 @@
+// Searches on maps of the shipped catalogue: a real constellation is found,
+// and the two methods write the same files.
+#include "search/astrolabe.h"
+#include "search/real_inputs.h"
+#include "search/sky_projection.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+using testing::read_whole_file;
+using testing::ScratchDir;
+
+// The Big Dipper, Dubhe first.
+const std::vector<std::int32_t> kBigDipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
+
+// Draws stars of the map as the user would mark them on a photograph:
+// about the first star, north up, east to the left, in whole pixels.
+MarkerTable drawn_pattern(const Map& map, const std::vector<std::int32_t>& hips)
+{
+    std::vector<testing::SkyPoint> points;
+    for (const std::int32_t hip : hips) {
+        const Star& star = map.stars[testing::star_place(map, hip)];
+        EXPECT_EQ(star.hip, hip) << "missing from the map";
+        points.push_back({star.cal_ra, star.cal_de});
+    }
+    return number_markers(testing::project_gnomonic(points.front(), points, 10'000, 6000, 6000));
+}
+
+struct SearchFiles {
+    QByteArray result;
+    QByteArray debug;
+    std::string echo;
+};
+
+SearchFiles run_search(const MarkerTable& markers, std::shared_ptr<const Map> map, double dist_dev, double ang_dev,
+                       bool debug, SearchMethod method)
+{
+    ScratchDir scratch;
+    std::ostringstream echo;
+    Astrolabe search(markers, std::move(map), dist_dev, ang_dev, debug,
+                     {&echo, scratch.path(), QDate(2024, 5, 17), method, 0});
+    search.calculate_marker_distances();
+    search.calculate_marker_bearings();
+    search.calculate();
+    return {read_whole_file(scratch.file(QString::fromStdString(search.filename))),
+            debug ? read_whole_file(scratch.file("debug.txt")) : QByteArray(), echo.str()};
+}
+
+// The photograph's projection stretches Alkaid's distance from Dubhe by
+// 0.33 units of Dubhe-Merak; a distance tolerance of 0.5 absorbs that. (With
+// the default 3.9, Alioth, nearer and in almost the same direction, fits
+// Alkaid's marker first and holds it.)
+TEST(RealMapSearch, FindsTheBigDipperAtTheTop)
+{
+    const auto map = testing::real_map(4.5, 100);
+    const SearchFiles files = run_search(drawn_pattern(*map, kBigDipper), map, 0.5, 0.4, false, SearchMethod::Fast);
+    const std::string best = files.echo.substr(0, files.echo.find('\n'));
+    EXPECT_EQ(best.find("'Matches': 5,"), std::string("{").size()) << best;
+    EXPECT_NE(best.find("'Marker 1': '54061', 'Marker 2': '53910'"), std::string::npos) << best;
+    for (std::size_t k = 2; k < kBigDipper.size(); ++k) {
+        const std::string entry = "'Marker " + std::to_string(k + 1) + "': '" + std::to_string(kBigDipper[k]) + "'";
+        EXPECT_NE(best.find(entry), std::string::npos) << entry << " in " << best;
+    }
+}
+
+TEST(RealMapSearch, BothMethodsWriteTheSameFiles)
+{
+    const auto map = testing::real_map(4.5, 100);
+    const MarkerTable markers = drawn_pattern(*map, kBigDipper);
+    const SearchFiles plain = run_search(markers, map, 3.9, 0.4, true, SearchMethod::Plain);
+    const SearchFiles fast = run_search(markers, map, 3.9, 0.4, true, SearchMethod::Fast);
+    EXPECT_FALSE(plain.debug.isEmpty());
+    EXPECT_TRUE(plain.result == fast.result);
+    EXPECT_TRUE(plain.debug == fast.debug);
+    EXPECT_EQ(plain.echo, fast.echo);
+}
+
+// The inputs of bench/search: both methods agree there too.
+TEST(RealMapSearch, BothMethodsAgreeOnTheBenchmarkInputs)
+{
+    const auto map = testing::real_map(6.5, 100);
+    const MarkerTable markers = testing::neighbourhood_pattern(
+        *map, testing::star_place(*map, testing::kBenchmarkMasterHip), testing::kBenchmarkMarkers);
+    ASSERT_EQ(markers.size(), testing::kBenchmarkMarkers);
+    for (const auto& [dist_dev, ang_dev] : {std::pair{3.9, 0.4}, std::pair{0.05, 1.0}}) {
+        const SearchFiles plain = run_search(markers, map, dist_dev, ang_dev, false, SearchMethod::Plain);
+        const SearchFiles fast = run_search(markers, map, dist_dev, ang_dev, false, SearchMethod::Fast);
+        EXPECT_GT(plain.result.count('\n'), 3) << "some record remains";
+        EXPECT_TRUE(plain.result == fast.result) << dist_dev << ", " << ang_dev;
+        EXPECT_EQ(plain.echo, fast.echo);
+    }
+}
+
+}  // namespace
+}  // namespace orvane
