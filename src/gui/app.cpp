@@ -53,7 +53,14 @@ App::App(std::unique_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)), conta
     show_frame(QStringLiteral("StartPage"));
 }
 
-App::~App() = default;
+// Closing the window does not stop a running worker: the bridge stops
+// serving it, so that it never waits for the window, and the window waits
+// for it before its pages go away.
+App::~App()
+{
+    bridge_.close();
+    workers_.wait_all();
+}
 
 void App::show_frame(const QString& page_name)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "worker_bridge.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -49,11 +51,18 @@ public:
     QFrame* page_container() const { return container_; }
     // The choosers and message boxes of every page.
     Dialogs& dialogs() const { return *dialogs_; }
+    // How the pages' workers reach the window, and the workers themselves.
+    WorkerBridge& bridge() { return bridge_; }
+    Workers& workers() { return workers_; }
 
 private:
     std::unique_ptr<Dialogs> dialogs_;
     QFrame* container_;
     std::map<QString, Page*> framedict_;
+    WorkerBridge bridge_{this};
+    // Declared last, so destroyed first: a running worker is waited for
+    // (after the bridge has closed) before any page goes away.
+    Workers workers_;
 };
 
 }  // namespace orvane

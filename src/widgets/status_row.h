@@ -7,13 +7,15 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 namespace orvane {
 
 // The status row of a page that runs a worker: empty at first, then either
 // a moving 100-pixel indeterminate progress bar while the work runs, the
 // green "Complete!" label when it has finished, or a short red message when
-// it failed. Exactly one of these (or none) is shown.
+// it failed. Exactly one of these (or none) is shown. The bar's block
+// moves one step every 10 ms while it is shown.
 //
 // GUI thread only: a worker changes it through the GUI thread.
 class StatusRow : public QWidget {
@@ -33,6 +35,8 @@ public:
     QProgressBar* progress_bar() const { return progress_bar_; }
     QLabel* label_complete() const { return label_complete_; }
     QLabel* label_failure() const { return label_failure_; }
+    // Drives the bar's block; active only while the bar is shown.
+    const QTimer& animation() const;
 
 private:
     std::array<QWidget*, 3> parts() const;

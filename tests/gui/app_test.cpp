@@ -262,12 +262,13 @@ private slots:
         QCOMPARE(colour_of(shown, QPalette::Window), QColor(background));
         QVERIFY(shown.autoFillBackground());
         const QColor text_colour = text.isEmpty() ? default_colour(QPalette::WindowText) : QColor(text);
-        for (const QLabel* widget : shown.findChildren<QLabel*>()) {
+        // The page's own labels; those inside sliders and status rows keep their colours.
+        for (const QLabel* widget : shown.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             QCOMPARE(colour_of(*widget, QPalette::Window), QColor(label));
             QCOMPARE(colour_of(*widget, QPalette::WindowText), text_colour);
         }
         const QColor button_text = text.isEmpty() ? default_colour(QPalette::ButtonText) : QColor(text);
-        for (const QPushButton* widget : shown.findChildren<QPushButton*>()) {
+        for (const QPushButton* widget : shown.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
             QCOMPARE(colour_of(*widget, QPalette::Button), QColor(button));
             QCOMPARE(colour_of(*widget, QPalette::ButtonText), button_text);
         }
