@@ -11,6 +11,7 @@
 #include "search/pattern_geometry.h"
 #include "starmap/map_file.h"
 #include "widgets/status_row.h"
+#include "widgets/toolkit_colours.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -45,6 +46,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       start_button_(make_button(QStringLiteral("Start"))),
       debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
 {
+    keep_toolkit_colours(*debug_check_);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "status_row.h"
 
+#include "toolkit_colours.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -83,6 +85,7 @@ StatusRow::StatusRow(QWidget* parent)
       label_failure_(coloured_label(QString(), QColor("red")))
 {
     // A range of (0, 0) makes the bar indeterminate: a block moving to and fro.
+    keep_toolkit_colours(*this);
     progress_bar_->setRange(0, 0);
     progress_bar_->setTextVisible(false);
     progress_bar_->setFixedWidth(bar_length);

@@ -1,5 +1,7 @@
 #include "titled_slider.h"
 
+#include "toolkit_colours.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -12,6 +14,9 @@
 namespace orvane {
 
 namespace {
+
+// Room for the title and the value above the trough.
+constexpr int minimum_slider_width = 220;
 
 // The decimals needed to write multiples of `resolution` exactly (0.5 -> 1).
 int decimals_of(double resolution)
@@ -38,6 +43,8 @@ TitledSlider::TitledSlider(const QString& title, double from, double to, double 
       value_label_(new QLabel),
       slider_(new QSlider(Qt::Horizontal))
 {
+    keep_toolkit_colours(*this);
+    slider_->setMinimumWidth(minimum_slider_width);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
     auto* heading = new QHBoxLayout;
