@@ -37,13 +37,14 @@ int run_dump(const std::vector<std::string>& words)
     const QByteArray bytes = read_file_bytes(path);
     const QString type = document_type(bytes, path);
 
+    // A file of neither type is refused by the reader its name suggests.
+    const bool is_pattern = type == QLatin1String(kPatternFileType) ||
+                            (type != QLatin1String(kMapFileType) && path.endsWith(QLatin1String(".ptn")));
     JsonWriter json(std::cout);
-    if (type == QLatin1String(kPatternFileType)) {
+    if (is_pattern) {
         write_pattern_json(json, decode_pattern(bytes, path));
-    } else if (type == QLatin1String(kMapFileType)) {
-        write_map_json(json, decode_map(bytes, path), !args.has("no-norm"));
     } else {
-        throw Error(path.toStdString() + ": not a map or pattern file");
+        write_map_json(json, decode_map(bytes, path), !args.has("no-norm"));
     }
     std::cout.flush();
     if (!std::cout) throw Error("cannot write to standard output");

@@ -28,6 +28,11 @@ constexpr std::int64_t kCoordinateMax = std::numeric_limits<int>::max();
     throw Error(file_name.toStdString() + ": cannot write: " + why);
 }
 
+[[noreturn]] void fail_without_markers(const QString& file_name)
+{
+    throw Error(file_name.toStdString() + ": the pattern has no marker table");
+}
+
 std::string size_text(const QSize& size)
 {
     return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
@@ -130,10 +135,16 @@ QImage read_image(CborReader& in)
 
 }  // namespace
 
-const MarkerTable& PatternFile::markers(const QString& file_name) const
+const MarkerTable& PatternFile::markers(const QString& file_name) const&
 {
-    if (!marker_list) throw Error(file_name.toStdString() + ": the pattern has no marker table");
+    if (!marker_list) fail_without_markers(file_name);
     return *marker_list;
+}
+
+MarkerTable PatternFile::markers(const QString& file_name) &&
+{
+    if (!marker_list) fail_without_markers(file_name);
+    return std::move(*marker_list);
 }
 
 QByteArray encode_pattern(const PatternFile& pattern, const QString& file_name)

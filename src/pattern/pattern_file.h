@@ -26,7 +26,8 @@ struct PatternFile {
     std::optional<QImage> image;
 
     // The marker table, or Error naming `file_name` when the file has none.
-    const MarkerTable& markers(const QString& file_name) const;
+    const MarkerTable& markers(const QString& file_name) const&;
+    MarkerTable markers(const QString& file_name) &&;
 };
 
 // Throws Error naming `file_name` for marker ids other than "1" to "N" in

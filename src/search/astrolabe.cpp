@@ -26,6 +26,12 @@ std::shared_ptr<const Map> checked(std::shared_ptr<const Map> map)
     return map;
 }
 
+MarkerTable checked(MarkerTable markers)
+{
+    check_search_markers(markers);
+    return markers;
+}
+
 [[noreturn]] void fail_file(const std::string& name, const char* action, const QFile& file)
 {
     throw Error(name + ": cannot " + action + ": " + file.errorString().toStdString());
@@ -35,8 +41,8 @@ std::shared_ptr<const Map> checked(std::shared_ptr<const Map> map)
 
 Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, double distance_tolerance,
                      double angle_tolerance, bool debug_flag, AstrolabeOptions options)
-    : starmap((check_search_markers(user_map), checked(std::move(map)))),
-      markers(std::move(user_map)),
+    : starmap(checked(std::move(map))),
+      markers(checked(std::move(user_map))),
       current_date((options.date.isNull() ? QDate::currentDate() : options.date)
                        .toString(QStringLiteral("yyyy-MM-dd"))
                        .toStdString()),

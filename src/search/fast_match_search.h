@@ -13,10 +13,11 @@ namespace orvane {
 // bit, without testing every target against every marker.
 //
 // For each normalizer and marker it finds the first target in row order
-// that passes the exact test. Candidates come from the narrower of two
-// windows: the angle window of an index of the master's neighbours grouped
-// by angle, and the distance window, found by binary search because a
-// normalised-distance row never decreases. Both windows hold every target
+// that passes the exact test, testing only the targets of one window: the
+// angle window, from an index of the master's neighbours grouped by angle,
+// or, when that holds more targets than two binary searches cost, the
+// distance window if it is narrower (one binary search per end, because a
+// normalised-distance row never decreases). Both windows hold every target
 // that passes, so the first target that passes is the same. The hits are
 // then counted in the plain loop's order (target, then marker).
 //

@@ -81,6 +81,7 @@ TEST_P(BadCalls, FailWithStatusAndMessage)
     write_pattern_file({number_markers({{1, 1}, {1, 1}}), std::nullopt}, "dot.ptn");
     write_pattern_file({number_markers({{1, 1}, {2, 2}}), std::nullopt}, "two.ptn");
     testing::write_text_file("notes.txt", "not ours");
+    testing::write_text_file("notes.ptn", "not ours");
     const Outcome outcome = cli(GetParam().words);
     EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.err.rfind(GetParam().message, 0), 0u) << outcome.err;
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"SearchPatternNotAPattern", {"search", "notes.txt", "m.map"}, 1, "notes.txt: not a pattern file"},
         BadCall{"SearchMapNotAMap", {"search", "two.ptn", "two.ptn"}, 1, "two.ptn: not a map file"},
         BadCall{"SearchMapMissing", {"search", "two.ptn", "m.map"}, 1, "m.map: cannot open"},
-        BadCall{"DumpForeignFile", {"dump", "notes.txt"}, 1, "notes.txt: not a map or pattern file"}),
+        BadCall{"DumpForeignFile", {"dump", "notes.txt"}, 1, "notes.txt: not a map file"},
+        BadCall{"DumpForeignPatternFile", {"dump", "notes.ptn"}, 1, "notes.ptn: not a pattern file"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The whole way: a map built from the catalogue, a pattern made from the

@@ -105,36 +105,50 @@ QByteArray document(std::uint64_t entries, const std::function<void(QCborStreamW
     return bytes;
 }
 
-// A marker table whose only marker "1" has the given x item.
-QByteArray one_marker(const std::function<void(QCborStreamWriter&)>& x_value)
+using Item = std::function<void(QCborStreamWriter&)>;
+
+Item integer(qint64 value)
 {
-    return document(1, [&](QCborStreamWriter& out) {
-        out.append(QLatin1String("marker_list"));
-        out.startMap(1);
-        out.append(QLatin1String("1"));
-        out.startMap(2);
-        out.append(QLatin1String("x"));
-        x_value(out);
-        out.append(QLatin1String("y"));
-        out.append(qint64(5));
-        out.endMap();
-        out.endMap();
-    });
+    return [value](QCborStreamWriter& out) { out.append(value); };
+}
+
+// A "marker_list" entry holding one marker with the given id and fields.
+void write_one_marker(QCborStreamWriter& out, const char* id, const std::vector<std::pair<const char*, Item>>& fields)
+{
+    out.append(QLatin1String("marker_list"));
+    out.startMap(1);
+    out.append(QLatin1String(id));
+    out.startMap(fields.size());
+    for (const auto& [key, item] : fields) {
+        out.append(QLatin1String(key));
+        item(out);
+    }
+    out.endMap();
+    out.endMap();
+}
+
+void write_image(QCborStreamWriter& out, qint64 width, qint64 height, const QByteArray& png)
+{
+    out.append(QLatin1String("image"));
+    out.startMap(3);
+    out.append(QLatin1String("width"));
+    out.append(width);
+    out.append(QLatin1String("height"));
+    out.append(height);
+    out.append(QLatin1String("png"));
+    out.append(png);
+    out.endMap();
+}
+
+// A marker table whose only marker "1" has the given x item.
+QByteArray one_marker(const Item& x_value)
+{
+    return document(1, [&](QCborStreamWriter& out) { write_one_marker(out, "1", {{"x", x_value}, {"y", integer(5)}}); });
 }
 
 QByteArray image_entry(qint64 width, qint64 height, const QByteArray& png)
 {
-    return document(1, [&](QCborStreamWriter& out) {
-        out.append(QLatin1String("image"));
-        out.startMap(3);
-        out.append(QLatin1String("width"));
-        out.append(width);
-        out.append(QLatin1String("height"));
-        out.append(height);
-        out.append(QLatin1String("png"));
-        out.append(png);
-        out.endMap();
-    });
+    return document(1, [&](QCborStreamWriter& out) { write_image(out, width, height, png); });
 }
 
 QByteArray png_of(const QImage& image)
@@ -195,33 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"CoordinateOutOfRange", one_marker([](auto& out) { out.append(qint64(INT_MAX) + 1); }),
                 "corrupt file: the x of marker 1 is out of range"},
         BadFile{"GapInIds",
-                document(1,
-                         [](QCborStreamWriter& out) {
-                             out.append(QLatin1String("marker_list"));
-                             out.startMap(1);
-                             out.append(QLatin1String("2"));
-                             out.startMap(2);
-                             out.append(QLatin1String("x"));
-                             out.append(qint64(1));
-                             out.append(QLatin1String("y"));
-                             out.append(qint64(1));
-                             out.endMap();
-                             out.endMap();
-                         }),
+                document(1, [](auto& out) { write_one_marker(out, "2", {{"x", integer(1)}, {"y", integer(1)}}); }),
                 "corrupt file: marker 1 has the id \"2\"; the ids run 1 to N in order"},
         BadFile{"MarkerWithThreeFields",
                 document(1,
-                         [](QCborStreamWriter& out) {
-                             out.append(QLatin1String("marker_list"));
-                             out.startMap(1);
-                             out.append(QLatin1String("1"));
-                             out.startMap(3);
-                             for (const char* key : {"x", "y", "z"}) {
-                                 out.append(QLatin1String(key));
-                                 out.append(qint64(1));
-                             }
-                             out.endMap();
-                             out.endMap();
+                         [](auto& out) {
+                             write_one_marker(out, "1", {{"x", integer(1)}, {"y", integer(1)}, {"z", integer(1)}});
                          }),
                 "corrupt file: marker 1 is not an x, y pair"},
         BadFile{"HugeMarkerCount",
@@ -241,15 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ImageBeforeTable",
                 document(2,
                          [](QCborStreamWriter& out) {
-                             out.append(QLatin1String("image"));
-                             out.startMap(3);
-                             out.append(QLatin1String("width"));
-                             out.append(qint64(1));
-                             out.append(QLatin1String("height"));
-                             out.append(qint64(1));
-                             out.append(QLatin1String("png"));
-                             out.append(png_of(test_image(1, 1, QImage::Format_RGB32)));
-                             out.endMap();
+                             write_image(out, 1, 1, png_of(test_image(1, 1, QImage::Format_RGB32)));
                              out.append(QLatin1String("marker_list"));
                              out.startMap(0);
                              out.endMap();

@@ -12,7 +12,6 @@
 namespace orvane {
 namespace {
 
-using testing::map_from_rows;
 using testing::read_whole_file;
 using testing::ScratchDir;
 using testing::write_text_file;
@@ -33,19 +32,10 @@ struct Method {
 // at distances 1, 2, 3, ... and angles 0, -10, -20, ...
 std::shared_ptr<const Map> ring_map(std::size_t stars, std::size_t row_size)
 {
-    std::vector<std::int32_t> hips;
-    std::vector<std::uint32_t> neighbours;
-    std::vector<double> distances;
-    std::vector<double> angles;
-    for (std::size_t s = 0; s < stars; ++s) {
-        hips.push_back(static_cast<std::int32_t>(100 + s));
-        for (std::size_t j = 0; j < row_size; ++j) {
-            neighbours.push_back(static_cast<std::uint32_t>((s + j + 1) % stars));
-            distances.push_back(static_cast<double>(j + 1));
-            angles.push_back(-10.0 * static_cast<double>(j));
-        }
-    }
-    return std::make_shared<const Map>(map_from_rows(hips, row_size, neighbours, distances, angles));
+    return std::make_shared<const Map>(testing::map_from_entries(stars, row_size, 100, [&](std::size_t s, std::size_t j) {
+        return testing::RowEntry{static_cast<std::uint32_t>((s + j + 1) % stars), static_cast<double>(j + 1),
+                                 -10.0 * static_cast<double>(j)};
+    }));
 }
 
 std::vector<std::string> lines_of(const QByteArray& text)
@@ -116,19 +106,12 @@ TEST_P(AstrolabeRun, NoRecordLeavesTheThreeSectionLinesAndNoEcho)
 TEST_P(AstrolabeRun, RanksStablyCutsAt30AndListsTheRecordsInBoth)
 {
     constexpr std::size_t kMasters = 40;
-    std::vector<std::int32_t> hips;
-    std::vector<std::uint32_t> neighbours;
-    std::vector<double> distances;
-    std::vector<double> angles;
-    for (std::size_t s = 0; s < kMasters; ++s) {
-        hips.push_back(static_cast<std::int32_t>(1000 + s));
-        neighbours.insert(neighbours.end(), {static_cast<std::uint32_t>((s + 1) % kMasters),
-                                             static_cast<std::uint32_t>((s + 2) % kMasters)});
+    const auto map = std::make_shared<const Map>(testing::map_from_entries(kMasters, 2, 1000, [](std::size_t s, std::size_t j) {
         const double step = static_cast<double>(s < 2 ? 0 : (s == 39 ? 38 : s));
-        distances.insert(distances.end(), {1.0, 2.0 + step / 1024});
-        angles.insert(angles.end(), {0.0, -(64 - step) / 16});
-    }
-    const auto map = std::make_shared<const Map>(map_from_rows(hips, 2, neighbours, distances, angles));
+        const auto neighbour = static_cast<std::uint32_t>((s + j + 1) % kMasters);
+        return j == 0 ? testing::RowEntry{neighbour, 1.0, 0.0}
+                      : testing::RowEntry{neighbour, 2.0 + step / 1024, -(64 - step) / 16};
+    }));
     // Marker 2 is the normalizer; marker 3 lies twice as far in the same direction.
     const MarkerTable markers = number_markers({{0, 0}, {0, -10}, {0, -20}});
     const auto lines = search(markers, map, 1, 10);

@@ -152,32 +152,31 @@ std::pair<double, double> random_tolerances(const Map& map, const SearchPattern&
     return {dist_dev, ang_dev};
 }
 
-TEST(FastSearch, EqualsThePlainLoopOnRandomEngineMaps)
+// Rounds of a random map, a pattern read off it and tolerances, from a
+// fixed seed that the output names.
+template <typename MakeMap>
+void compare_on_random_maps(std::uint64_t seed, int rounds, MakeMap make_map)
 {
-    std::cout << "seed " << kSeed << '\n';
-    Random random(kSeed);
-    for (int round = 0; round < 400; ++round) {
-        SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
-        const Map map = random_engine_map(random);
+    std::cout << "seed " << seed << '\n';
+    Random random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        const Map map = make_map(random);
         const SearchPattern pattern = pattern_from_map(map, random);
         const auto [dist_dev, ang_dev] = random_tolerances(map, pattern, random);
         expect_same_everywhere(map, pattern, dist_dev, ang_dev);
-        if (HasFailure()) return;
+        if (::testing::Test::HasFailure()) return;
     }
+}
+
+TEST(FastSearch, EqualsThePlainLoopOnRandomEngineMaps)
+{
+    compare_on_random_maps(kSeed, 400, random_engine_map);
 }
 
 TEST(FastSearch, EqualsThePlainLoopOnCoarseTablesFullOfTies)
 {
-    std::cout << "seed " << kSeed + 1 << '\n';
-    Random random(kSeed + 1);
-    for (int round = 0; round < 1500; ++round) {
-        SCOPED_TRACE("seed " + std::to_string(kSeed + 1) + ", round " + std::to_string(round));
-        const Map map = random_coarse_map(random);
-        const SearchPattern pattern = pattern_from_map(map, random);
-        const auto [dist_dev, ang_dev] = random_tolerances(map, pattern, random);
-        expect_same_everywhere(map, pattern, dist_dev, ang_dev);
-        if (HasFailure()) return;
-    }
+    compare_on_random_maps(kSeed + 1, 1500, random_coarse_map);
 }
 
 // Rows the windows cannot rely on are searched with the plain loop; odd

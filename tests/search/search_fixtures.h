@@ -23,6 +23,34 @@ inline Map map_from_rows(const std::vector<std::int32_t>& hips, std::size_t row_
     return map;
 }
 
+// One entry of a hand-made neighbour row.
+struct RowEntry {
+    std::uint32_t neighbour = 0;
+    double distance = 0;
+    double angle = 0;
+};
+
+// A map of `stars` stars with HIP numbers first_hip, first_hip + 1, ...
+// whose row entry j of star s is entry_of(s, j).
+template <typename EntryOf>
+Map map_from_entries(std::size_t stars, std::size_t row_size, std::int32_t first_hip, EntryOf entry_of)
+{
+    std::vector<std::int32_t> hips;
+    std::vector<std::uint32_t> neighbours;
+    std::vector<double> distances;
+    std::vector<double> angles;
+    for (std::size_t s = 0; s < stars; ++s) {
+        hips.push_back(first_hip + static_cast<std::int32_t>(s));
+        for (std::size_t j = 0; j < row_size; ++j) {
+            const RowEntry entry = entry_of(s, j);
+            neighbours.push_back(entry.neighbour);
+            distances.push_back(entry.distance);
+            angles.push_back(entry.angle);
+        }
+    }
+    return map_from_rows(hips, row_size, std::move(neighbours), std::move(distances), std::move(angles));
+}
+
 // Everything the first stage of a search produces, as text: one record
 // text per complete record, then the debug text.
 struct StageOutput {
