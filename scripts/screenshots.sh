@@ -10,12 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${ORVANE_IN_XVFB:-}" != 1 ]; then
-  for tool in xvfb-run:xvfb import:imagemagick xdotool:xdotool; do
-    command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool##*:}" >&2
-  done
-  ORVANE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 2400x1400x24" bash "$0"
-fi
+source scripts/lib/in_xvfb.sh
 
 work=$(mktemp -d)
 trap 'kill "${tool_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -3,7 +3,7 @@
 #include "pattern/pattern_file.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
-#include "support/fake_dialogs.h"
+#include "support/page_fixture.h"
 #include "support/scratch_dir.h"
 #include "widgets/status_row.h"
 
@@ -23,19 +23,8 @@ namespace orvane {
 
 namespace {
 
-struct Setup {
-    testing::FakeDialogs* dialogs;
-    std::unique_ptr<App> app;
-    AstrolabePage* page;
-
-    Setup()
-    {
-        auto fake = std::make_unique<testing::FakeDialogs>();
-        dialogs = fake.get();
-        app = std::make_unique<App>(std::move(fake));
-        page = static_cast<AstrolabePage*>(app->framedict().at("AstrolabePage"));
-        app->show_frame("AstrolabePage");
-    }
+struct Setup : testing::PageFixture<AstrolabePage> {
+    Setup() : PageFixture("AstrolabePage") {}
 
     void choose(QPushButton* button, const QString& path) const
     {

@@ -2,7 +2,7 @@
 #include "gui/star_map_page.h"
 #include "support/captured_stream.h"
 #include "support/catalogue_fixture.h"
-#include "support/fake_dialogs.h"
+#include "support/page_fixture.h"
 #include "support/scratch_dir.h"
 #include "widgets/status_row.h"
 #include "widgets/titled_slider.h"
@@ -23,20 +23,8 @@ namespace orvane {
 
 namespace {
 
-// The page inside a whole window whose dialogs follow a script.
-struct Setup {
-    testing::FakeDialogs* dialogs;
-    std::unique_ptr<App> app;
-    StarMapPage* page;
-
-    Setup()
-    {
-        auto fake = std::make_unique<testing::FakeDialogs>();
-        dialogs = fake.get();
-        app = std::make_unique<App>(std::move(fake));
-        page = static_cast<StarMapPage*>(app->framedict().at("StarMapPage"));
-        app->show_frame("StarMapPage");
-    }
+struct Setup : testing::PageFixture<StarMapPage> {
+    Setup() : PageFixture("StarMapPage") {}
 
     void press_start() const { QTest::mouseClick(page->start_button(), Qt::LeftButton); }
     void wait_for_worker() const
