@@ -30,5 +30,12 @@ function(orvane_add_qtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(${name} orvane_catalogue)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(ORVANE_SANITIZE)
+    # The leak checkers of GCC 12 and clang 14 misread glibc 2.36's dynamic
+    # TLS blocks (those of the plugins Qt loads) and may crash at exit;
+    # leaving __tls_get_addr alone avoids that and still checks for leaks.
+    list(APPEND environment "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, prepares the working folder run/
-# (catalogue, icon, Atlases) and starts the tool there.
+# (catalogue, icon, Atlases) and opens the tool's window there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,5 +10,6 @@ cmake --build build
 
 mkdir -p run/Atlases
 [ -f run/hip_main.dat ] || gunzip -c data/hip_main.dat.gz > run/hip_main.dat
+[ -f run/icon.gif ] || cp data/icon.gif run/icon.gif
 cd run
-exec ../build/src/cli/orvane-cli atlas --latitude 45 --from 0 --to 60000 --step 500 --magnitude 4.5 --neighbours 100
+exec ../build/src/gui/orvane

@@ -2,9 +2,11 @@
 # Installs the Debian 12 packages the build and the tests need, if missing.
 set -euo pipefail
 
+# libpixman-1-dev: pixman's separable-convolution filter does the Lanczos-3
+# resampling of imported reference images.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev
+  qt6-base-dev libpixman-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

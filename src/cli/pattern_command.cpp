@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "pattern/pattern_file.h"
+#include "pattern/reference_image.h"
 
 #include <climits>
 #include <iostream>
@@ -23,16 +24,19 @@ CanvasPoint parse_point(const std::string& text, std::size_t number)
 }  // namespace
 
 // Writes a pattern file whose markers are the given canvas positions, in
-// order, numbered "1" to "N" (no image).
+// order, numbered "1" to "N", with --image the image as the editor's import
+// resizes and stores it.
 int run_pattern(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {}, {});
+    const Arguments args(words, {"image"}, {});
     if (args.positional().empty()) throw UsageError("pattern needs the file to write");
     const QString path = QString::fromStdString(args.positional().front());
     std::vector<CanvasPoint> points;
     for (std::size_t i = 1; i < args.positional().size(); ++i) points.push_back(parse_point(args.positional()[i], i));
 
-    write_pattern_file({number_markers(points), std::nullopt}, path);
+    std::optional<QImage> image;
+    if (const auto image_path = args.value("image")) image = import_reference_image(QString::fromStdString(*image_path));
+    write_pattern_file({number_markers(points), image}, path);
     std::cerr << "wrote " << path.toStdString() << " (" << points.size() << (points.size() == 1 ? " marker" : " markers")
               << ")\n";
     return 0;

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <exception>
+
 namespace orvane {
 
 WorkerBridge::WorkerBridge(QObject* gui_context) : context_(gui_context), shared_(std::make_shared<Shared>()) {}
@@ -22,9 +24,11 @@ bool WorkerBridge::run(const std::function<void()>& task)
     }
 
     // The posted call and this waiting thread share the state, so the call
-    // may still arrive safely after the bridge has closed: it then does nothing.
+    // may still arrive safely after the bridge has closed: it then does
+    // nothing. A failure of the task is carried back to this thread.
     struct Call {
         bool done = false;
+        std::exception_ptr failure;
     };
     auto call = std::make_shared<Call>();
     auto shared = shared_;
@@ -35,8 +39,14 @@ bool WorkerBridge::run(const std::function<void()>& task)
                 std::lock_guard lock(shared->mutex);
                 if (shared->closed) return;
             }
-            task();
+            std::exception_ptr failure;
+            try {
+                task();
+            } catch (...) {
+                failure = std::current_exception();
+            }
             std::lock_guard lock(shared->mutex);
+            call->failure = failure;
             call->done = true;
             shared->changed.notify_all();
         },
@@ -44,6 +54,7 @@ bool WorkerBridge::run(const std::function<void()>& task)
 
     std::unique_lock lock(shared->mutex);
     shared->changed.wait(lock, [&] { return call->done || shared->closed; });
+    if (call->failure) std::rethrow_exception(call->failure);
     return call->done;
 }
 

@@ -16,7 +16,8 @@ namespace orvane {
 // carried out on the GUI thread and waits until it has run (a blocking
 // queued invocation). After `close` (the main window has closed), `run`
 // returns false at once without running anything and never blocks, also
-// for calls already waiting.
+// for calls already waiting. An exception thrown by the function is
+// rethrown on the calling thread.
 //
 // Thread safety: `run` from any thread; `close` and the constructor on the
 // GUI thread. Called on the GUI thread itself, `run` runs the function

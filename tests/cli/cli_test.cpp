@@ -6,6 +6,8 @@
 #include "support/scratch_dir.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCall{"PointWithoutComma", {"pattern", "p.ptn", "12"}, 2, "orvane-cli pattern: marker 1 must be X,Y, not '12'"},
         BadCall{"PointNotNumbers", {"pattern", "p.ptn", "1,2", "a,b"}, 2, "orvane-cli pattern: marker 2's x must be"},
-        BadCall{"PatternImageNotYet", {"pattern", "p.ptn", "1,2", "--image", "x.png"}, 2,
-                "orvane-cli pattern: unknown option --image"},
+        BadCall{"PatternImageMissing", {"pattern", "p.ptn", "1,2", "--image", "x.png"}, 1, "x.png"},
         BadCall{"SearchOneFile", {"search", "two.ptn"}, 2, "orvane-cli search: search takes a pattern file and a map file"},
         BadCall{"SearchBadTolerance", {"search", "two.ptn", "m.map", "--ang-dev", "wide"}, 2,
                 "orvane-cli search: --ang-dev must be a number, not 'wide'"},
@@ -153,6 +154,28 @@ TEST(DumpCommand, StillDumpsMaps)
     EXPECT_EQ(dumped.status, 0);
     EXPECT_EQ(dumped.out.rfind("{\"type\": \"orvane-map\", \"version\": 1, \"latitude\": 45", 0), 0u);
     EXPECT_EQ(dumped.out.find("norm_dist"), std::string::npos);
+}
+
+// --image stores the image as the editor's import would: read by content,
+// resized to at most 1024 pixels a side.
+TEST(PatternCommand, StoresTheImageAsTheEditorImportsIt)
+{
+    ScratchDir scratch;
+    QImage wide(2048, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::darkYellow);
+    ASSERT_TRUE(wide.save("wall.jpeg.png", "PNG"));
+    const Outcome written = cli({"pattern", "p.ptn", "10,10", "20,30", "--image", "wall.jpeg.png"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const PatternFile pattern = read_pattern_file("p.ptn");
+    ASSERT_TRUE(pattern.image.has_value());
+    EXPECT_EQ(pattern.image->size(), QSize(1024, 500));
+    EXPECT_EQ(pattern.marker_list, number_markers({{10, 10}, {20, 30}}));
+
+    testing::write_text_file("notes.png", "not an image");
+    const Outcome refused = cli({"pattern", "q.ptn", "10,10", "--image", "notes.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("notes.png"), std::string::npos) << refused.err;
+    EXPECT_FALSE(QFileInfo::exists("q.ptn"));
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the Star Map and Astrolabe pages under
+# Xvfb, each while its worker runs and after "Complete!": a series at
+# magnitude 6.5 built into the default folder, then a search of a made-up
+# seven-marker pattern in its first map with wide tolerances (so the search
+# runs long enough to be seen). Writes docs/star-map-*.png and
+# docs/astrolabe-*.png. Needs a build (scripts/run.sh or scripts/test.sh).
+#
+# The clicks are placed by window coordinates, which hold for Debian 12's
+# Qt 6 with its default fonts: check the pictures after a change of layout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${ORVANE_IN_XVFB:-}" != 1 ]; then
+  for tool in xvfb-run:xvfb import:imagemagick xdotool:xdotool; do
+    command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool##*:}" >&2
+  done
+  ORVANE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 2400x1400x24" bash "$0"
+fi
+
+docs=$PWD/docs
+build=$PWD/build
+work=$(mktemp -d)
+trap 'kill "${tool_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp data/icon.gif "$work/icon.gif"
+gunzip -c data/hip_main.dat.gz > "$work/hip_main.dat"
+mkdir "$work/Atlases"
+cd "$work"
+"$build/src/cli/orvane-cli" pattern pattern.ptn 400,300 470,290 540,310 600,340 600,420 690,440 700,360 2>/dev/null
+
+"$build/src/gui/orvane" >/dev/null &
+tool_pid=$!
+window=$(xdotool search --sync --name '^Orvane$' | head -1)
+sleep 1
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+click 375 130                                    # Start page: "Star Map"
+sleep 0.5
+xdotool mousemove --window "$window" 402 62 mousedown 1 mousemove --window "$window" 495 62 mouseup 1  # magnitude 6.5
+click 374 250
+xdotool type "45"
+click 374 352                                    # Start
+sleep 1
+xdotool key Return                               # "Commence?": Yes
+sleep 2
+import -window "$window" "$docs/star-map-running.png"
+xdotool search --sync --name 'Please select a directory' >/dev/null
+sleep 1
+xdotool key Return                               # the default folder
+sleep 4
+import -window "$window" "$docs/star-map-complete.png"
+
+xdotool mousemove --window "$window" 95 8 click 1  # "Pages"
+xdotool key Up Return                            # "Astrolabe"
+sleep 0.5
+click 375 53                                     # Choose a pattern
+sleep 1.5
+xdotool type --delay 10 "$work/pattern.ptn"
+xdotool key Return
+sleep 1
+click 375 99                                     # Choose a map
+sleep 1.5
+xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-60k/Map_0k BP.map"
+xdotool key Return
+sleep 1.5
+xdotool mousemove --window "$window" 312 145 click --repeat 3 1
+xdotool type "100"
+xdotool mousemove --window "$window" 437 145 click --repeat 3 1
+xdotool type "400"
+click 375 197                                    # Start
+sleep 0.3
+import -window "$window" "$docs/astrolabe-running.png"
+sleep 8
+import -window "$window" "$docs/astrolabe-complete.png"

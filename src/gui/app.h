@@ -1,0 +1,68 @@
+#pragma once
+
+#include "worker_bridge.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+
+class QFrame;
+
+namespace orvane {
+
+class Dialogs;
+class Page;
+
+// The main window. It creates the four pages once, stacks them in the one
+// cell of its red page container, and from then on raises the page asked
+// for and installs the menu bar that page builds. It holds no other state:
+// each page holds its own.
+class App : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // A page class: its name and how to build it with the page container as
+    // `location` and the App as `controller`.
+    struct PageClass {
+        const char* name;
+        Page* (*create)(QWidget* location, App& controller);
+    };
+
+    // StartPage, UserMapPage, StarMapPage, AstrolabePage: the order of creation.
+    static const std::array<PageClass, 4> frames;
+
+    // With the toolkit's dialogs.
+    App();
+    // With the given dialogs (tests script them).
+    explicit App(std::unique_ptr<Dialogs> dialogs);
+    ~App() override;
+
+    // Raises the page of that class name and installs a freshly built menu
+    // bar in place of the one shown before. Throws Error for an unknown name.
+    void show_frame(const QString& page_name);
+
+    // Every page under its class name; filled at construction, never changed.
+    const std::map<QString, Page*>& framedict() const { return framedict_; }
+    // The page shown: the topmost of the container's pages.
+    Page* raised_page() const;
+    QFrame* page_container() const { return container_; }
+    // The choosers and message boxes of every page.
+    Dialogs& dialogs() const { return *dialogs_; }
+    // How the pages' workers reach the window, and the workers themselves.
+    WorkerBridge& bridge() { return bridge_; }
+    Workers& workers() { return workers_; }
+
+private:
+    std::unique_ptr<Dialogs> dialogs_;
+    QFrame* container_;
+    std::map<QString, Page*> framedict_;
+    WorkerBridge bridge_{this};
+    // Declared last, so destroyed first: a running worker is waited for
+    // (after the bridge has closed) before any page goes away.
+    Workers workers_;
+};
+
+}  // namespace orvane

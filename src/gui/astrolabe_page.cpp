@@ -1,0 +1,135 @@
+#include "astrolabe_page.h"
+
+#include "app.h"
+#include "common/error.h"
+#include "dialogs.h"
+#include "error_guard.h"
+#include "number_field.h"
+#include "page_worker.h"
+#include "pattern/pattern_file.h"
+#include "search/astrolabe.h"
+#include "search/pattern_geometry.h"
+#include "starmap/map_file.h"
+#include "widgets/status_row.h"
+#include "widgets/toolkit_colours.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace orvane {
+
+namespace {
+
+const PageColours colours{"#867245", "#867245", "#7D6B40", "white"};
+
+// "StarMap" without a blank, unlike the other bars.
+const PageMenu menu{"Astrolabe",
+                    false,
+                    {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"StarMap", "StarMapPage"}}}};
+
+}  // namespace
+
+AstrolabePage::AstrolabePage(QWidget* location, App& controller)
+    : Page(location, colours, menu),
+      controller_(controller),
+      pattern_label_(make_label(QStringLiteral("Choose a user pattern"))),
+      pattern_button_(make_button(QStringLiteral("Choose"))),
+      map_label_(make_label(QStringLiteral("Choose a star map"))),
+      map_button_(make_button(QStringLiteral("Choose"))),
+      dist_dev_(new QLineEdit(QStringLiteral("3.9"))),
+      ang_dev_(new QLineEdit(QStringLiteral("0.4"))),
+      status_(new StatusRow),
+      start_button_(make_button(QStringLiteral("Start"))),
+      debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
+{
+    keep_toolkit_colours(*debug_check_);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    place(*grid, pattern_label_, {.row = 1, .column_span = 2, .pad_above = 10});
+    place(*grid, pattern_button_, {.row = 2, .column_span = 2});
+    place(*grid, map_label_, {.row = 3, .column_span = 2, .pad_above = 10});
+    place(*grid, map_button_, {.row = 4, .column_span = 2, .pad_below = 10});
+    place(*grid, make_label(QStringLiteral("Adjust the search precision.")), {.row = 5, .column_span = 2});
+    place(*grid, dist_dev_, {.row = 6, .column = 0, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    place(*grid, ang_dev_, {.row = 6, .column = 1, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    place(*grid, status_, {.row = 7, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, start_button_, {.row = 8, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, debug_check_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    grid->setRowStretch(10, 1);
+
+    connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }));
+    connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }));
+    connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }));
+}
+
+QString AstrolabePage::choose_file(const char* description, const char* pattern)
+{
+    return controller_.dialogs().open_file(this, {QString::fromLatin1(description), QString::fromLatin1(pattern)});
+}
+
+void AstrolabePage::choose_pattern()
+{
+    const QString path = choose_file("Patterns", "*.ptn");
+    if (path.isEmpty()) return;
+    MarkerTable chosen = read_pattern_file(path).markers(path);
+    markers = std::move(chosen);
+    pattern_label_->setText(QFileInfo(path).fileName());
+    pattern_set = true;
+}
+
+void AstrolabePage::choose_map()
+{
+    const QString path = choose_file("Maps", "*.map");
+    if (path.isEmpty()) return;
+    map = std::make_shared<const Map>(read_map_file(path));
+    map_label_->setText(QFileInfo(path).fileName());
+    map_set = true;
+}
+
+void AstrolabePage::commence()
+{
+    Dialogs& dialogs = controller_.dialogs();
+    if (!pattern_set) {
+        dialogs.warning(this, QStringLiteral("Missing Pattern"), QStringLiteral("Please select a user pattern"));
+        return;
+    }
+    if (!map_set) {
+        dialogs.warning(this, QStringLiteral("Missing Map"), QStringLiteral("Please select a star map"));
+        return;
+    }
+    try {
+        check_search_markers(markers);
+    } catch (const Error& error) {
+        dialogs.warning(this, QStringLiteral("Unusable Pattern"),
+                        pattern_label_->text() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    calculate_astrolabe();
+}
+
+AstrolabePage::Inputs AstrolabePage::read_inputs() const
+{
+    return {markers, map, read_decimal(*dist_dev_, "Distance tolerance"), read_decimal(*ang_dev_, "Angle tolerance"),
+            debug_check_->isChecked()};
+}
+
+void AstrolabePage::calculate_astrolabe()
+{
+    start_page_worker(controller_, *status_, *start_button_, [this](WorkerBridge& bridge) {
+        Inputs in{};
+        if (!bridge.run([&] { in = read_inputs(); })) return;
+        Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug);
+        astrolabe.calculate_marker_distances();
+        astrolabe.calculate_marker_bearings();
+        astrolabe.calculate();
+    });
+}
+
+}  // namespace orvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "page.h"
+#include "pattern/marker_table.h"
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvane {
+
+class App;
+class Map;
+class StatusRow;
+
+// The Astrolabe page, where a pattern is searched for in a star map: the
+// user chooses a pattern file and a map file, sets the two tolerances and
+// whether a debug file is written, and Start runs the search on a worker
+// while the status row shows a moving bar, until "Complete!" (or a red
+// message when the search fails). The result file goes to the working
+// directory.
+class AstrolabePage : public Page {
+    Q_OBJECT
+
+public:
+    AstrolabePage(QWidget* location, App& controller);
+
+    void choose_pattern();
+    void choose_map();
+    void commence();
+
+    bool pattern_set = false;
+    bool map_set = false;
+    MarkerTable markers;
+    // Shared with running searches, which keep the map they took alive.
+    std::shared_ptr<const Map> map;
+
+    QLabel* pattern_label() const { return pattern_label_; }
+    QLabel* map_label() const { return map_label_; }
+    QPushButton* pattern_button() const { return pattern_button_; }
+    QPushButton* map_button() const { return map_button_; }
+    QLineEdit* dist_dev() const { return dist_dev_; }
+    QLineEdit* ang_dev() const { return ang_dev_; }
+    StatusRow* status() const { return status_; }
+    QPushButton* start_button() const { return start_button_; }
+    QCheckBox* debug_check() const { return debug_check_; }
+
+private:
+    struct Inputs {
+        MarkerTable markers;
+        std::shared_ptr<const Map> map;
+        double dist_dev;
+        double ang_dev;
+        bool debug;
+    };
+
+    // The chosen file's path, or empty when the user cancelled.
+    QString choose_file(const char* description, const char* pattern);
+    Inputs read_inputs() const;
+    void calculate_astrolabe();
+
+    App& controller_;
+    QLabel* pattern_label_;
+    QPushButton* pattern_button_;
+    QLabel* map_label_;
+    QPushButton* map_button_;
+    QLineEdit* dist_dev_;
+    QLineEdit* ang_dev_;
+    StatusRow* status_;
+    QPushButton* start_button_;
+    QCheckBox* debug_check_;
+};
+
+}  // namespace orvane

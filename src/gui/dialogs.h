@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace orvane {
+
+// One file type of a chooser: a description and its name patterns, as in
+// ("Image files", "*.jpg *.png *.jpeg").
+struct FileType {
+    QString description;
+    QString patterns;
+};
+
+// Every file chooser and message box of the window goes through this
+// interface: the tool uses the toolkit's modal dialogs (QtDialogs), tests a
+// scripted stand-in. All are modal to `parent`'s window and are called on
+// the GUI thread; a worker that needs one asks the GUI thread to call it.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Each chooser returns the chosen path, or an empty string when the user
+    // cancels. No extension is added to a name the user types.
+    virtual QString open_file(QWidget* parent, const FileType& type) = 0;
+    virtual QString save_file(QWidget* parent, const FileType& type) = 0;
+    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& initial_folder) = 0;
+
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True when the user answers Yes.
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,84 @@
+#include "page.h"
+
+#include "app.h"
+#include "error_guard.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+void set_colour(QWidget& widget, QPalette::ColorRole role, const QString& colour)
+{
+    if (colour.isEmpty()) {
+        return;  // the toolkit's default
+    }
+    QPalette palette = widget.palette();
+    palette.setColor(role, QColor(colour));
+    widget.setPalette(palette);
+}
+
+}  // namespace
+
+Page::Page(QWidget* location, const PageColours& colours, PageMenu menu)
+    : QFrame(location),
+      c_background(colours.c_background),
+      c_label(colours.c_label),
+      c_button(colours.c_button),
+      c_text(colours.c_text),
+      menu_(std::move(menu))
+{
+    set_colour(*this, QPalette::Window, c_background);
+    setAutoFillBackground(true);
+}
+
+QMenuBar* Page::menubar(App& root) const
+{
+    auto* bar = new QMenuBar(&root);
+    if (menu_.own_is_drop_down) {
+        bar->addMenu(menu_.own_label);
+    } else {
+        bar->addAction(menu_.own_label);  // a command without action
+    }
+    auto* pages = new QMenu(QStringLiteral("Pages"), bar);
+    for (const PageMenu::Link& link : menu_.pages) {
+        QAction* entry = pages->addAction(link.label);
+        connect(entry, &QAction::triggered, &root,
+                guarded([&root, page_name = link.page_name] { root.show_frame(page_name); }));
+    }
+    bar->addMenu(pages);
+    return bar;
+}
+
+QLabel* Page::make_label(const QString& text) const
+{
+    auto* label = new QLabel(text);
+    set_colour(*label, QPalette::Window, c_label);
+    set_colour(*label, QPalette::WindowText, c_text);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QPushButton* Page::make_button(const QString& text) const
+{
+    auto* button = new QPushButton(text);
+    set_colour(*button, QPalette::Button, c_button);
+    set_colour(*button, QPalette::ButtonText, c_text);
+    return button;
+}
+
+void Page::place(QGridLayout& grid, QWidget* widget, const GridPlace& where)
+{
+    auto* cell = new QVBoxLayout;
+    cell->setContentsMargins(0, where.pad_above, 0, where.pad_below);
+    cell->addWidget(widget, 0, where.alignment);
+    grid.addLayout(cell, where.row, where.column, 1, where.column_span);
+}
+
+}  // namespace orvane

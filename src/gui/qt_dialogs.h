@@ -1,0 +1,17 @@
+#pragma once
+
+#include "dialogs.h"
+
+namespace orvane {
+
+// The toolkit's modal choosers and message boxes.
+class QtDialogs : public Dialogs {
+public:
+    QString open_file(QWidget* parent, const FileType& type) override;
+    QString save_file(QWidget* parent, const FileType& type) override;
+    QString choose_folder(QWidget* parent, const QString& title, const QString& initial_folder) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+}  // namespace orvane

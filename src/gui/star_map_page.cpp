@@ -1,0 +1,184 @@
+#include "star_map_page.h"
+
+#include "app.h"
+#include "dialogs.h"
+#include "error_guard.h"
+#include "number_field.h"
+#include "page_worker.h"
+#include "starmap/atlas.h"
+#include "widgets/status_row.h"
+#include "widgets/titled_slider.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+#include <iostream>
+
+namespace orvane {
+
+namespace {
+
+const PageColours colours{"#04003F", "#04003F", "#06005D", "white"};
+
+const PageMenu menu{"Star Map",
+                    false,
+                    {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
+
+constexpr int latitude_limit = 90;
+constexpr int neighbours_limit = 5000;
+// Above this many neighbours the user is asked to confirm the file sizes.
+constexpr int neighbours_worth_a_question = 100;
+
+QLineEdit* validated_field(const QString& text, bool (*allow)(const QString&))
+{
+    auto* field = new QLineEdit(text);
+    field->setValidator(new KeyValidator(allow, field));
+    return field;
+}
+
+int whole(double slider_value)
+{
+    return static_cast<int>(std::lround(slider_value));
+}
+
+}  // namespace
+
+StarMapPage::StarMapPage(QWidget* location, App& controller)
+    : Page(location, colours, menu),
+      controller_(controller),
+      mag_scale_(new TitledSlider(QStringLiteral("Magnitude"), 1.0, 6.5, 0.5)),
+      start_scale_(new TitledSlider(QStringLiteral("Initial Year (ybp)"), 0, 60000, 1000)),
+      end_scale_(new TitledSlider(QStringLiteral("Final Year (ybp)"), 0, 60000, 1000)),
+      step_scale_(new TitledSlider(QStringLiteral("Step Size"), 500, 60000, 500)),
+      position_entry_(validated_field(QString(), &StarMapPage::validate_latitude)),
+      neighbors_entry_(validated_field(QStringLiteral("100"), &StarMapPage::validate_neighbors)),
+      status_(new StatusRow),
+      start_button_(make_button(QStringLiteral("Start")))
+{
+    mag_scale_->set_value(4.5);
+    end_scale_->set_value(60000);
+    step_scale_->set_value(500);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+    place(*grid, mag_scale_, {.row = 1, .pad_above = 20, .pad_below = 20});
+    place(*grid, make_label(QStringLiteral("Timescale")), {.row = 2});
+    place(*grid, start_scale_, {.row = 3});
+    place(*grid, end_scale_, {.row = 4});
+    place(*grid, step_scale_, {.row = 5});
+    place(*grid, make_label(QStringLiteral("Position in °N (int)")), {.row = 6, .pad_above = 20});
+    place(*grid, position_entry_, {.row = 7});
+    place(*grid, make_label(QStringLiteral("Number of nearest neighbours for each star to check")),
+          {.row = 8, .pad_above = 20});
+    place(*grid, neighbors_entry_, {.row = 9});
+    place(*grid, status_, {.row = 10, .pad_above = 10, .pad_below = 10});
+    place(*grid, start_button_, {.row = 11, .pad_above = 5, .pad_below = 5});
+    grid->setRowStretch(12, 1);
+
+    connect(start_scale_, &TitledSlider::value_changed, this,
+            [this](double value) { run_guarded([&] { update_start(whole(value)); }); });
+    connect(end_scale_, &TitledSlider::value_changed, this,
+            [this](double value) { run_guarded([&] { update_end(whole(value)); }); });
+    connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }));
+}
+
+bool StarMapPage::validate_latitude(const QString& input)
+{
+    return is_whole_number_up_to(input, latitude_limit);
+}
+
+bool StarMapPage::validate_neighbors(const QString& input)
+{
+    return is_whole_number_up_to(input, neighbours_limit);
+}
+
+void StarMapPage::update_start(int val)
+{
+    end_scale_->set_range(val, end_scale_->to());
+    couple_step_to_span(whole(end_scale_->value()) - val);
+}
+
+void StarMapPage::update_end(int val)
+{
+    start_scale_->set_range(start_scale_->from(), val);
+    couple_step_to_span(val - whole(start_scale_->value()));
+}
+
+void StarMapPage::couple_step_to_span(int difference)
+{
+    const double lower = difference == 0 ? 0 : step_scale_->from();
+    step_scale_->set_range(lower, difference);
+}
+
+long long StarMapPage::size_estimate(int start, int end, int step)
+{
+    const double estimate = static_cast<double>(end - start) / (static_cast<double>(step) + 1) * 150 + 150;
+    return static_cast<long long>(std::floor(estimate));
+}
+
+QString StarMapPage::confirmation_text(long long estimate)
+{
+    return QStringLiteral("Start the calculated with the parameters specified? Calculations may take several "
+                          "minutes to complete. \nThe total file size may be ") +
+           QString::number(estimate) + QStringLiteral(" MB or more. Make sure enough space is available.");
+}
+
+void StarMapPage::commence()
+{
+    Dialogs& dialogs = controller_.dialogs();
+    if (position_entry_->text().isEmpty()) {
+        dialogs.warning(this, QStringLiteral("Missing Latitude"),
+                        QStringLiteral("Please input a position between 0°N and 90°N"));
+        return;
+    }
+    const int neighbours = read_whole_number(*neighbors_entry_, "Number of nearest neighbours");
+    bool confirmed = false;
+    if (neighbours > neighbours_worth_a_question) {
+        confirmed = dialogs.ask_yes_no(this, QStringLiteral("Large Number"),
+                                       QStringLiteral("The number of nearest neighbours you set may result in "
+                                                      "excessively large file sizes and little additional benefit "
+                                                      "over a value of 100. Continue?"));
+    } else {
+        const long long estimate = size_estimate(whole(start_scale_->value()), whole(end_scale_->value()),
+                                                 whole(step_scale_->value()));
+        confirmed = dialogs.ask_yes_no(this, QStringLiteral("Commence?"), confirmation_text(estimate));
+    }
+    if (confirmed) calculate_atlas();
+}
+
+StarMapPage::Inputs StarMapPage::read_inputs() const
+{
+    return {read_whole_number(*position_entry_, "Position in °N"),
+            whole(start_scale_->value()),
+            whole(step_scale_->value()),
+            whole(end_scale_->value()),
+            mag_scale_->value(),
+            read_whole_number(*neighbors_entry_, "Number of nearest neighbours")};
+}
+
+void StarMapPage::calculate_atlas()
+{
+    App& app = controller_;
+    start_page_worker(app, *status_, *start_button_, [this, &app](WorkerBridge& bridge) {
+        Inputs in{};
+        if (!bridge.run([&] { in = read_inputs(); })) return;
+        Atlas atlas(in.latitude, in.ybp_min, in.step_size, in.ybp_max, in.mag_limit, in.neighbours);
+        atlas.createAtlas([&](const QString& default_folder) {
+            QString answer;
+            const bool asked = bridge.run([&] {
+                answer = app.dialogs().choose_folder(&app, QStringLiteral("Please select a directory"), default_folder);
+            });
+            if (asked) return answer;
+            // The window has closed: keep the maps in the default folder.
+            std::cerr << "The window has closed; the maps go to " << default_folder.toStdString() << std::endl;
+            return default_folder;
+        });
+    });
+}
+
+}  // namespace orvane

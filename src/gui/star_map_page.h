@@ -1,0 +1,74 @@
+#pragma once
+
+#include "page.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace orvane {
+
+class App;
+class StatusRow;
+class TitledSlider;
+
+// The Star Map page, where a series of star maps is set up and built: the
+// magnitude limit, the span of epochs (initial year, final year, step), the
+// observer's latitude and the number of neighbours. Start asks for
+// confirmation with an estimate of the disk space and then builds and saves
+// the series on a worker while the status row shows a moving bar, until
+// "Complete!" (or a red message when the build fails).
+class StarMapPage : public Page {
+    Q_OBJECT
+
+public:
+    StarMapPage(QWidget* location, App& controller);
+
+    // The Start button's action.
+    void commence();
+    // Slider coupling: the start never passes the end, the step never
+    // exceeds end - start; once the difference has been 0, the step's
+    // lower bound stays 0 for good.
+    void update_start(int val);
+    void update_end(int val);
+
+    static bool validate_latitude(const QString& input);
+    static bool validate_neighbors(const QString& input);
+    // The whole-number part of (end - start) / (step + 1) * 150 + 150, in MB.
+    static long long size_estimate(int start, int end, int step);
+    static QString confirmation_text(long long estimate);
+
+    TitledSlider* mag_scale() const { return mag_scale_; }
+    TitledSlider* start_scale() const { return start_scale_; }
+    TitledSlider* end_scale() const { return end_scale_; }
+    TitledSlider* step_scale() const { return step_scale_; }
+    QLineEdit* position_entry() const { return position_entry_; }
+    QLineEdit* neighbors_entry() const { return neighbors_entry_; }
+    StatusRow* status() const { return status_; }
+    QPushButton* start_button() const { return start_button_; }
+
+private:
+    struct Inputs {
+        int latitude;
+        int ybp_min;
+        int step_size;
+        int ybp_max;
+        double mag_limit;
+        int neighbours;
+    };
+
+    Inputs read_inputs() const;
+    void couple_step_to_span(int difference);
+    void calculate_atlas();
+
+    App& controller_;
+    TitledSlider* mag_scale_;
+    TitledSlider* start_scale_;
+    TitledSlider* end_scale_;
+    TitledSlider* step_scale_;
+    QLineEdit* position_entry_;
+    QLineEdit* neighbors_entry_;
+    StatusRow* status_;
+    QPushButton* start_button_;
+};
+
+}  // namespace orvane

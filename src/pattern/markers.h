@@ -1,0 +1,70 @@
+#pragma once
+
+#include "widgets/canvas.h"
+
+#include <QString>
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class QMouseEvent;
+
+namespace orvane {
+
+// The marker set of the pattern editor: draws each marker as a filled
+// circle tagged "marker" on the canvas it is handed, numbers it, keeps its
+// record under the circle's item number in the order of addition, and
+// deletes one marker or all of them. It holds no reference to the canvas.
+//
+// After each addition the whole table is echoed as one line, e.g.
+//   {1: {'ID': 1, 'x': 120, 'y': 45}, 2: {'ID': 2, 'x': 300, 'y': 310}}
+class Markers {
+public:
+    // One marker: its number and its centre in canvas pixels (x to the
+    // right, y downwards).
+    struct Record {
+        int ID = 0;
+        int x = 0;
+        int y = 0;
+
+        friend bool operator==(const Record&, const Record&) = default;
+    };
+
+    // A marker's record under the canvas item that shows it.
+    struct Entry {
+        Canvas::ItemId item = 0;
+        Record record;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    static constexpr int radius = 7;  // of every marker circle, in pixels
+    static inline const QString tag = QStringLiteral("marker");
+
+    // `echo` receives the echo lines (standard output in the tool).
+    explicit Markers(std::ostream& echo);
+    Markers();
+
+    int current_ID() const { return current_ID_; }
+    // In the order of addition.
+    const std::vector<Entry>& marker_list() const { return marker_list_; }
+
+    void add_marker(int x, int y, Canvas& canvas, const QString& color);
+    // Deletes the topmost item under the click if it is a marker. Throws
+    // Error, changing nothing, when there is no item there or it is not a
+    // marker (the reference image lying over a marker, for instance).
+    void delete_marker(const QMouseEvent& event, Canvas& canvas);
+    // Deletes every marker; other items, the reference image above all, stay.
+    void clear_all(Canvas& canvas);
+
+    // The echo line's text, without the line end.
+    std::string marker_list_text() const;
+
+private:
+    int current_ID_ = 1;
+    std::vector<Entry> marker_list_;
+    std::ostream* echo_;
+};
+
+}  // namespace orvane

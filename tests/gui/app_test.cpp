@@ -1,0 +1,367 @@
+#include "common/error.h"
+#include "gui/app.h"
+#include "gui/application.h"
+#include "gui/error_guard.h"
+#include "gui/page.h"
+#include "gui/user_map_page.h"
+#include "support/captured_stream.h"
+#include "support/fake_dialogs.h"
+#include "support/scratch_dir.h"
+#include "widgets/canvas.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+
+std::unique_ptr<App> make_app()
+{
+    return std::make_unique<App>(std::make_unique<testing::FakeDialogs>());
+}
+
+QStringList labels_of(const QList<QAction*>& actions)
+{
+    QStringList labels;
+    for (const QAction* action : actions) {
+        labels << action->text();
+    }
+    return labels;
+}
+
+QMenu* pages_menu(const App& app)
+{
+    return app.menuBar()->actions().at(1)->menu();
+}
+
+QAction* pages_entry(const App& app, const QString& label)
+{
+    for (QAction* action : pages_menu(app)->actions()) {
+        if (action->text() == label) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void dispose_replaced_menu_bars()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QColor colour_of(const QWidget& widget, QPalette::ColorRole role)
+{
+    return widget.palette().color(role);
+}
+
+QColor default_colour(QPalette::ColorRole role)
+{
+    return QApplication::palette().color(role);
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void creates_the_four_pages_in_one_cell_of_a_red_container()
+    {
+        const auto app = make_app();
+        QStringList names;
+        for (const App::PageClass& page_class : App::frames) {
+            names << page_class.name;
+        }
+        QCOMPARE(names, (QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage"}));
+        QCOMPARE(app->framedict().size(), std::size_t(4));
+        for (const auto& [name, page] : app->framedict()) {
+            QCOMPARE(page->parentWidget(), app->page_container());
+            QVERIFY(page->inherits(("orvane::" + name).toLatin1().constData()));
+        }
+        QCOMPARE(app->centralWidget(), app->page_container());
+        QCOMPARE(colour_of(*app->page_container(), QPalette::Window), QColor("red"));
+    }
+
+    void starts_on_the_start_page_with_its_menu_bar()
+    {
+        const auto app = make_app();
+        QCOMPARE(app->raised_page(), app->framedict().at("StartPage"));
+        QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{"Start Page", "Pages"}));
+        QCOMPARE(labels_of(pages_menu(*app)->actions()), (QStringList{"User Map", "Star Map", "Astrolabe"}));
+    }
+
+    void menu_bars_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<bool>("own_is_drop_down");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("targets");
+        QTest::newRow("StartPage") << "StartPage" << "Start Page" << false
+                                   << QStringList{"User Map", "Star Map", "Astrolabe"}
+                                   << QStringList{"UserMapPage", "StarMapPage", "AstrolabePage"};
+        QTest::newRow("UserMapPage") << "UserMapPage" << "User Map" << true
+                                     << QStringList{"Start Page", "Star Map", "Astrolabe"}
+                                     << QStringList{"StartPage", "StarMapPage", "AstrolabePage"};
+        QTest::newRow("StarMapPage") << "StarMapPage" << "Star Map" << false
+                                     << QStringList{"Start Page", "User Map", "Astrolabe"}
+                                     << QStringList{"StartPage", "UserMapPage", "AstrolabePage"};
+        QTest::newRow("AstrolabePage") << "AstrolabePage" << "Astrolabe" << false
+                                       << QStringList{"Start Page", "User Map", "StarMap"}
+                                       << QStringList{"StartPage", "UserMapPage", "StarMapPage"};
+    }
+
+    void menu_bars()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, own);
+        QFETCH(bool, own_is_drop_down);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, targets);
+        const auto app = make_app();
+        for (int i = 0; i < entries.size(); ++i) {
+            app->show_frame(page);
+            QCOMPARE(app->raised_page(), app->framedict().at(page));
+            QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{own, "Pages"}));
+            QAction* own_entry = app->menuBar()->actions().at(0);
+            QCOMPARE(own_entry->menu() != nullptr, own_is_drop_down);
+            if (own_is_drop_down) {
+                QVERIFY(own_entry->menu()->actions().isEmpty());
+                QVERIFY(!own_entry->menu()->isTearOffEnabled());
+            }
+            QVERIFY(!pages_menu(*app)->isTearOffEnabled());
+            QCOMPARE(labels_of(pages_menu(*app)->actions()), entries);
+            pages_entry(*app, entries[i])->trigger();
+            QCOMPARE(app->raised_page(), app->framedict().at(targets[i]));
+        }
+    }
+
+    void own_entry_changes_nothing_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("StartPage") << "StartPage";
+        QTest::newRow("StarMapPage") << "StarMapPage";
+        QTest::newRow("AstrolabePage") << "AstrolabePage";
+    }
+
+    void own_entry_changes_nothing()
+    {
+        QFETCH(QString, page);
+        const auto app = make_app();
+        app->show_frame(page);
+        QMenuBar* bar = app->menuBar();
+        bar->actions().at(0)->trigger();
+        QCOMPARE(app->raised_page(), app->framedict().at(page));
+        QCOMPARE(app->menuBar(), bar);
+    }
+
+    void start_page_buttons_raise_their_pages_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("User Map") << "User Map" << "UserMapPage";
+        QTest::newRow("Star Map") << "Star Map" << "StarMapPage";
+        QTest::newRow("Astrolabe") << "Astrolabe" << "AstrolabePage";
+    }
+
+    void start_page_buttons_raise_their_pages()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        const auto app = make_app();
+        for (QPushButton* candidate : app->framedict().at("StartPage")->findChildren<QPushButton*>()) {
+            if (candidate->text() == button) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+            }
+        }
+        QCOMPARE(app->raised_page(), app->framedict().at(target));
+        QCOMPARE(app->menuBar()->actions().at(0)->text(), button);
+    }
+
+    void start_page_widgets_in_order()
+    {
+        const auto app = make_app();
+        Page* start = app->framedict().at("StartPage");
+        QStringList texts;
+        for (QWidget* widget : start->findChildren<QWidget*>()) {
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                texts << label->text();
+            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                texts << button->text();
+            }
+        }
+        QCOMPARE(texts, (QStringList{"Create a pattern map from an image", "User Map",
+                                     "Calculate a star map for a given position and time", "Star Map",
+                                     "Search for a specific pattern in the stars", "Astrolabe"}));
+    }
+
+    void every_switch_builds_a_fresh_menu_bar_and_keeps_the_pages()
+    {
+        const auto app = make_app();
+        app->show_frame("UserMapPage");
+        auto* editor = static_cast<UserMapPage*>(app->framedict().at("UserMapPage"));
+        testing::CapturedStream echo(std::cout);
+        editor->markers().add_marker(40, 50, *editor->canvas(), "white");
+        const QPointer<QMenuBar> first = app->menuBar();
+        app->show_frame("UserMapPage");
+        QVERIFY(app->menuBar() != first.data());
+        pages_entry(*app, "Star Map")->trigger();
+        pages_entry(*app, "User Map")->trigger();
+        dispose_replaced_menu_bars();
+        QVERIFY(first.isNull());
+        QCOMPARE(app->raised_page(), editor);
+        QCOMPARE(editor->markers().marker_list().size(), std::size_t(1));
+        QCOMPARE(editor->canvas()->items().size(), std::size_t(1));
+    }
+
+    void an_unknown_page_name_fails()
+    {
+        const auto app = make_app();
+        QVERIFY_THROWS_EXCEPTION(Error, app->show_frame("MapPage"));
+        QCOMPARE(app->raised_page(), app->framedict().at("StartPage"));
+    }
+
+    void page_colours_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("StartPage") << "StartPage" << "#02385C" << "#02385C" << "#024977" << "";
+        QTest::newRow("UserMapPage") << "UserMapPage" << "#E1DEC6" << "" << "#D7D2B2" << "black";
+        QTest::newRow("StarMapPage") << "StarMapPage" << "#04003F" << "#04003F" << "#06005D" << "white";
+        QTest::newRow("AstrolabePage") << "AstrolabePage" << "#867245" << "#867245" << "#7D6B40" << "white";
+    }
+
+    void page_colours()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, background);
+        QFETCH(QString, label);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        const auto app = make_app();
+        const Page& shown = *app->framedict().at(page);
+        QCOMPARE(shown.c_background, background);
+        QCOMPARE(shown.c_label, label);
+        QCOMPARE(shown.c_button, button);
+        QCOMPARE(shown.c_text, text);
+        QCOMPARE(colour_of(shown, QPalette::Window), QColor(background));
+        QVERIFY(shown.autoFillBackground());
+        const QColor text_colour = text.isEmpty() ? default_colour(QPalette::WindowText) : QColor(text);
+        // The page's own labels; those inside sliders and status rows keep their colours.
+        for (const QLabel* widget : shown.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            QCOMPARE(colour_of(*widget, QPalette::Window), QColor(label));
+            QCOMPARE(colour_of(*widget, QPalette::WindowText), text_colour);
+        }
+        const QColor button_text = text.isEmpty() ? default_colour(QPalette::ButtonText) : QColor(text);
+        for (const QPushButton* widget : shown.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            QCOMPARE(colour_of(*widget, QPalette::Button), QColor(button));
+            QCOMPARE(colour_of(*widget, QPalette::ButtonText), button_text);
+        }
+    }
+
+    void the_raised_page_covers_the_container()
+    {
+        const auto app = make_app();
+        app->resize(750, 500);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        app->show_frame("AstrolabePage");
+        const QImage shot = app->page_container()->grab().toImage();
+        QCOMPARE(shot.pixelColor(5, shot.height() - 5), QColor("#867245"));
+        QCOMPARE(app->framedict().at("AstrolabePage")->size(), app->page_container()->size());
+    }
+
+    void the_guard_reports_a_failure_and_carries_on_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("our error") << 0 << "photo.png: cannot open as an image: Unsupported image format\n";
+        QTest::newRow("a standard exception") << 1 << "vector::at\n";
+        QTest::newRow("anything else") << 2 << "an action failed for an unknown reason\n";
+    }
+
+    void the_guard_reports_a_failure_and_carries_on()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        testing::CapturedStream errors(std::cerr);
+        bool done_before = false;
+        const bool completed = run_guarded([&] {
+            done_before = true;
+            switch (kind) {
+            case 0: throw Error("photo.png: cannot open as an image: Unsupported image format");
+            case 1: throw std::out_of_range("vector::at");
+            default: throw 42;
+            }
+        });
+        QVERIFY(!completed);
+        QVERIFY(done_before);
+        QCOMPARE(QString::fromStdString(errors.text()), message);
+        QVERIFY(run_guarded([] {}));
+    }
+
+    void opens_with_title_icon_and_geometry()
+    {
+        testing::ScratchDir scratch;
+        QVERIFY(QFile::copy(ORVANE_SOURCE_DIR "/data/icon.gif", "icon.gif"));
+        const auto window = Application::open_main_window(std::make_unique<testing::FakeDialogs>(), std::cerr);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QString("Orvane"));
+        QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(window->size(), QSize(750, 500));
+        QCOMPARE(window->pos(), QPoint(1400, 400));
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->raised_page(), window->framedict().at("StartPage"));
+    }
+
+    void no_window_without_a_readable_icon_data()
+    {
+        QTest::addColumn<QByteArray>("icon");  // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not an image") << QByteArray("GIF? no, a note\n");
+    }
+
+    void no_window_without_a_readable_icon()
+    {
+        QFETCH(QByteArray, icon);
+        testing::ScratchDir scratch;
+        if (!icon.isEmpty()) {
+            testing::write_text_file("icon.gif", icon.toStdString());
+        }
+        std::ostringstream errors;
+        QVERIFY(!Application::open_main_window(std::make_unique<testing::FakeDialogs>(), errors));
+        QVERIFY2(errors.str().starts_with("icon.gif: cannot read the window icon: "), errors.str().c_str());
+    }
+
+    void the_tool_exits_with_status_one_without_its_icon()
+    {
+        testing::ScratchDir scratch;
+        QProcess tool;
+        tool.setWorkingDirectory(scratch.path());
+        tool.start(ORVANE_EXECUTABLE, QStringList());
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(tool.readAllStandardError().contains("icon.gif: cannot read the window icon: "));
+    }
+};
+
+}  // namespace orvane
+
+QTEST_MAIN(orvane::AppTest)
+#include "app_test.moc"

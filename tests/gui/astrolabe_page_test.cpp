@@ -1,0 +1,231 @@
+#include "gui/app.h"
+#include "gui/astrolabe_page.h"
+#include "pattern/pattern_file.h"
+#include "starmap/map_file.h"
+#include "support/captured_stream.h"
+#include "support/fake_dialogs.h"
+#include "support/scratch_dir.h"
+#include "widgets/status_row.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <iostream>
+#include <memory>
+
+namespace orvane {
+
+namespace {
+
+struct Setup {
+    testing::FakeDialogs* dialogs;
+    std::unique_ptr<App> app;
+    AstrolabePage* page;
+
+    Setup()
+    {
+        auto fake = std::make_unique<testing::FakeDialogs>();
+        dialogs = fake.get();
+        app = std::make_unique<App>(std::move(fake));
+        page = static_cast<AstrolabePage*>(app->framedict().at("AstrolabePage"));
+        app->show_frame("AstrolabePage");
+    }
+
+    void choose(QPushButton* button, const QString& path) const
+    {
+        dialogs->paths.push_back(path);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void press_start() const { QTest::mouseClick(page->start_button(), Qt::LeftButton); }
+    void wait_for_worker() const { QTRY_VERIFY_WITH_TIMEOUT(page->start_button()->isEnabled(), 60000); }
+};
+
+// A small map (the stars of a little square and a few others) and a pattern
+// drawn from it, written into the working directory.
+void write_files()
+{
+    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 4));
+    const double positions[][2] = {{10, 10}, {10, 11}, {11, 10}, {11.2, 11.3}, {30, 40}, {200, -20}};
+    std::int32_t hip = 1;
+    for (const auto& [ra, de] : positions) map.stars.push_back(Star{hip++, 3.0, ra, de, 0, 0, ra, de});
+    map.build_tables();
+    write_map_file(map, "sky.map");
+    PatternFile pattern;
+    pattern.marker_list = number_markers({{400, 400}, {400, 300}, {300, 400}, {290, 290}});
+    write_pattern_file(pattern, "square.ptn");
+    PatternFile lonely;
+    lonely.marker_list = number_markers({{400, 400}, {400, 400}});
+    write_pattern_file(lonely, "lonely.ptn");
+}
+
+QString todays_result_file()
+{
+    return QDate::currentDate().toString("yyyy-MM-dd") + ".txt";
+}
+
+}  // namespace
+
+class AstrolabePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initial_state()
+    {
+        Setup s;
+        QCOMPARE(s.page->pattern_label()->text(), QString("Choose a user pattern"));
+        QCOMPARE(s.page->map_label()->text(), QString("Choose a star map"));
+        QCOMPARE(s.page->dist_dev()->text(), QString("3.9"));
+        QCOMPARE(s.page->ang_dev()->text(), QString("0.4"));
+        QCOMPARE(s.page->debug_check()->text(), QString("Create debug file?"));
+        QVERIFY(!s.page->debug_check()->isChecked());
+        QVERIFY(!s.page->pattern_set);
+        QVERIFY(!s.page->map_set);
+    }
+
+    void start_warnings_data()
+    {
+        QTest::addColumn<bool>("pattern");
+        QTest::addColumn<bool>("map");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing chosen") << false << false << "Missing Pattern" << "Please select a user pattern";
+        QTest::newRow("only a map") << false << true << "Missing Pattern" << "Please select a user pattern";
+        QTest::newRow("only a pattern") << true << false << "Missing Map" << "Please select a star map";
+    }
+
+    void start_warnings()
+    {
+        QFETCH(bool, pattern);
+        QFETCH(bool, map);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        if (pattern) s.choose(s.page->pattern_button(), "square.ptn");
+        if (map) s.choose(s.page->map_button(), "sky.map");
+        s.press_start();
+        const auto& last = s.dialogs->calls.back();
+        QCOMPARE(last.kind, QString("warning"));
+        QCOMPARE(last.title, title);
+        QCOMPARE(last.text, text);
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QVERIFY(!QFileInfo::exists(todays_result_file()));
+    }
+
+    void choosers_show_base_names_and_keep_earlier_choices()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        QDir().mkdir("deep");
+        QFile::copy("sky.map", "deep/other.map");
+        testing::write_text_file("broken.map", "not a map");
+        Setup s;
+        s.choose(s.page->pattern_button(), scratch.file("square.ptn"));
+        QCOMPARE(s.page->pattern_label()->text(), QString("square.ptn"));
+        QCOMPARE(s.dialogs->calls.back().type.description, QString("Patterns"));
+        QCOMPARE(s.dialogs->calls.back().type.patterns, QString("*.ptn"));
+        s.choose(s.page->pattern_button(), "");  // cancelled
+        QCOMPARE(s.page->pattern_label()->text(), QString("square.ptn"));
+        QCOMPARE(s.page->markers.size(), std::size_t(4));
+
+        s.choose(s.page->map_button(), "deep/other.map");
+        QCOMPARE(s.page->map_label()->text(), QString("other.map"));
+        QCOMPARE(s.dialogs->calls.back().type.patterns, QString("*.map"));
+        const auto chosen = s.page->map;
+        testing::CapturedStream errors(std::cerr);
+        s.choose(s.page->map_button(), "broken.map");
+        QCOMPARE(s.page->map_label()->text(), QString("other.map"));
+        QCOMPARE(s.page->map, chosen);
+        QVERIFY(errors.text().find("broken.map: not a map file") != std::string::npos);
+
+        s.choose(s.page->pattern_button(), "lonely.ptn");
+        QCOMPARE(s.page->pattern_label()->text(), QString("lonely.ptn"));
+    }
+
+    void a_search_ends_complete_with_its_result_file()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose(s.page->pattern_button(), "square.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        s.page->debug_check()->setChecked(true);
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        const QByteArray result = testing::read_whole_file(todays_result_file());
+        QVERIFY(result.startsWith("----------Sorted by distance-deviation----------\n"));
+        QVERIFY(result.contains("----------In both----------\n"));
+        QVERIFY(QFileInfo::exists("debug.txt"));
+
+        // The same choices serve again at once; the second result file is numbered.
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        QVERIFY(QFileInfo::exists(todays_result_file().replace(".txt", "_1.txt")));
+    }
+
+    void a_tolerance_that_is_not_a_number_fails_in_red()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose(s.page->pattern_button(), "square.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        s.page->ang_dev()->setText("wide");
+        testing::CapturedStream errors(std::cerr);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: Angle tolerance"));
+        QVERIFY(errors.text().find("Angle tolerance: 'wide' is not a number") != std::string::npos);
+        QVERIFY(!QFileInfo::exists(todays_result_file()));
+    }
+
+    void blanks_around_a_tolerance_and_zero_are_accepted()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose(s.page->pattern_button(), "square.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        s.page->dist_dev()->setText(" 0 ");
+        s.page->ang_dev()->setText("-1");
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        QCOMPARE(testing::read_whole_file(todays_result_file()),
+                 QByteArray("----------Sorted by distance-deviation----------\n"
+                            "----------Sorted by angle-deviation----------\n----------In both----------\n"));
+    }
+
+    void a_pattern_without_two_usable_markers_is_refused_with_a_reason()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose(s.page->pattern_button(), "lonely.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        s.press_start();
+        const auto& last = s.dialogs->calls.back();
+        QCOMPARE(last.kind, QString("warning"));
+        QCOMPARE(last.title, QString("Unusable Pattern"));
+        QVERIFY(last.text.startsWith("lonely.ptn: "));
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QVERIFY(s.page->start_button()->isEnabled());
+    }
+};
+
+}  // namespace orvane
+
+QTEST_MAIN(orvane::AstrolabePageTest)
+#include "astrolabe_page_test.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "gui/dialogs.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace orvane::testing {
+
+// Dialogs that answer from a script and record how they were asked. A
+// chooser takes the next of `paths` (an empty string is a cancel; with none
+// left it cancels too); a question takes the next of `answers` (No when
+// none are left).
+class FakeDialogs : public Dialogs {
+public:
+    struct Call {
+        QString kind;  // "open_file", "save_file", "choose_folder", "warning", "ask_yes_no"
+        QString title;
+        QString text;
+        FileType type;
+    };
+
+    std::deque<QString> paths;
+    std::deque<bool> answers;
+    std::vector<Call> calls;
+
+    QString open_file(QWidget*, const FileType& type) override
+    {
+        calls.push_back({"open_file", {}, {}, type});
+        return next_path();
+    }
+    QString save_file(QWidget*, const FileType& type) override
+    {
+        calls.push_back({"save_file", {}, {}, type});
+        return next_path();
+    }
+    QString choose_folder(QWidget*, const QString& title, const QString& initial_folder) override
+    {
+        calls.push_back({"choose_folder", title, initial_folder, {}});
+        return next_path();
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override
+    {
+        calls.push_back({"warning", title, text, {}});
+    }
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override
+    {
+        calls.push_back({"ask_yes_no", title, text, {}});
+        if (answers.empty()) {
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+private:
+    QString next_path()
+    {
+        if (paths.empty()) {
+            return {};
+        }
+        QString path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+};
+
+}  // namespace orvane::testing
