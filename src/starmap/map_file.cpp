@@ -2,6 +2,7 @@
 
 #include "common/cbor_reader.h"
 #include "common/error.h"
+#include "common/file_bytes.h"
 #include "common/save_file.h"
 
 #include <QBuffer>
@@ -264,22 +265,15 @@ void write_map_file(const Map& map, const QString& path)
 
 Map read_map_file(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
-    }
     // Decoding straight from the mapped file saves a copy of the largest
     // columns; where mapping is not possible the file is read whole.
-    if (file.size() > 0) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
         if (const uchar* mapped = file.map(0, file.size())) {
             return decode_map(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()), path);
         }
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(path.toStdString() + ": cannot read: " + file.errorString().toStdString());
-    }
-    return decode_map(bytes, path);
+    return decode_map(read_file_bytes(path), path);
 }
 
 }  // namespace orvane
