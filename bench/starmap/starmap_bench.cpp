@@ -39,8 +39,14 @@ void build_tables(benchmark::State& state, NeighbourMethod method)
     state.counters["stars"] = static_cast<double>(map.stars.size());
 }
 
-void BM_MapTables_Grid(benchmark::State& state) { build_tables(state, NeighbourMethod::Grid); }
-void BM_MapTables_AllPairs(benchmark::State& state) { build_tables(state, NeighbourMethod::AllPairs); }
+void BM_MapTables_Grid(benchmark::State& state)
+{
+    build_tables(state, NeighbourMethod::Grid);
+}
+void BM_MapTables_AllPairs(benchmark::State& state)
+{
+    build_tables(state, NeighbourMethod::AllPairs);
+}
 
 BENCHMARK(BM_MapTables_Grid)->Args({100, 65})->Args({1000, 55})->Args({5000, 65})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapTables_AllPairs)->Args({100, 65})->Args({1000, 55})->Unit(benchmark::kMillisecond)->Iterations(1);

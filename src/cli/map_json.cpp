@@ -40,10 +40,9 @@ void write_stars(JsonWriter& json, const Map& map)
         json.begin_object();
         json.key("hip");
         json.value(star.hip);
-        const std::pair<const char*, double> fields[] = {{"mag", star.mag},       {"ra", star.ra},
-                                                         {"de", star.de},         {"pm_ra", star.pm_ra},
-                                                         {"pm_de", star.pm_de},   {"cal_ra", star.cal_ra},
-                                                         {"cal_de", star.cal_de}};
+        const std::pair<const char*, double> fields[] = {
+            {"mag", star.mag},     {"ra", star.ra},         {"de", star.de},        {"pm_ra", star.pm_ra},
+            {"pm_de", star.pm_de}, {"cal_ra", star.cal_ra}, {"cal_de", star.cal_de}};
         for (const auto& [name, value] : fields) {
             json.key(name);
             json.value(value);
@@ -107,12 +106,10 @@ void write_map_json(JsonWriter& json, const Map& map, bool with_norm)
     write_table(json, map, "distances", pairs([&](std::size_t s, std::size_t t) { return map.distance(s, t); }));
     write_table(json, map, "angles", pairs([&](std::size_t s, std::size_t t) { return map.angle(s, t); }));
     if (with_norm) {
-        write_table(json, map, "norm_dist", triples([&](std::size_t s, std::size_t n, std::size_t t) {
-                        return map.norm_dist(s, n, t);
-                    }));
-        write_table(json, map, "norm_ang", triples([&](std::size_t s, std::size_t n, std::size_t t) {
-                        return map.norm_ang(s, n, t);
-                    }));
+        write_table(json, map, "norm_dist",
+                    triples([&](std::size_t s, std::size_t n, std::size_t t) { return map.norm_dist(s, n, t); }));
+        write_table(json, map, "norm_ang",
+                    triples([&](std::size_t s, std::size_t n, std::size_t t) { return map.norm_ang(s, n, t); }));
     }
     json.end_object();
     json.finish();

@@ -35,10 +35,11 @@ int run_pattern(const std::vector<std::string>& words)
     for (std::size_t i = 1; i < args.positional().size(); ++i) points.push_back(parse_point(args.positional()[i], i));
 
     std::optional<QImage> image;
-    if (const auto image_path = args.value("image")) image = import_reference_image(QString::fromStdString(*image_path));
+    if (const auto image_path = args.value("image"))
+        image = import_reference_image(QString::fromStdString(*image_path));
     write_pattern_file({number_markers(points), image}, path);
-    std::cerr << "wrote " << path.toStdString() << " (" << points.size() << (points.size() == 1 ? " marker" : " markers")
-              << ")\n";
+    std::cerr << "wrote " << path.toStdString() << " (" << points.size()
+              << (points.size() == 1 ? " marker" : " markers") << ")\n";
     return 0;
 }
 

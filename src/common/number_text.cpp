@@ -18,8 +18,8 @@ struct DecimalDigits {
 DecimalDigits shortest_digits(double value)
 {
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 
     DecimalDigits out;
@@ -31,8 +31,8 @@ DecimalDigits shortest_digits(double value)
     for (char c : text.substr(0, e_pos)) {
         if (c != '.') out.digits.push_back(c);
     }
-    std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0),
-                    text.data() + text.size(), out.exponent);
+    std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    out.exponent);
     return out;
 }
 

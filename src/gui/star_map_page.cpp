@@ -23,9 +23,8 @@ namespace {
 
 const PageColours colours{"#04003F", "#04003F", "#06005D", "white"};
 
-const PageMenu menu{"Star Map",
-                    false,
-                    {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
+const PageMenu menu{
+    "Star Map", false, {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
 
 constexpr int latitude_limit = 90;
 constexpr int neighbours_limit = 5000;
@@ -123,8 +122,9 @@ long long StarMapPage::size_estimate(int start, int end, int step)
 
 QString StarMapPage::confirmation_text(long long estimate)
 {
-    return QStringLiteral("Start the calculated with the parameters specified? Calculations may take several "
-                          "minutes to complete. \nThe total file size may be ") +
+    return QStringLiteral(
+               "Start the calculated with the parameters specified? Calculations may take several "
+               "minutes to complete. \nThe total file size may be ") +
            QString::number(estimate) + QStringLiteral(" MB or more. Make sure enough space is available.");
 }
 
@@ -144,8 +144,8 @@ void StarMapPage::commence()
                                                       "excessively large file sizes and little additional benefit "
                                                       "over a value of 100. Continue?"));
     } else {
-        const long long estimate = size_estimate(whole(start_scale_->value()), whole(end_scale_->value()),
-                                                 whole(step_scale_->value()));
+        const long long estimate =
+            size_estimate(whole(start_scale_->value()), whole(end_scale_->value()), whole(step_scale_->value()));
         confirmed = dialogs.ask_yes_no(this, QStringLiteral("Commence?"), confirmation_text(estimate));
     }
     if (confirmed) calculate_atlas();

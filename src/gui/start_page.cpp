@@ -14,9 +14,8 @@ namespace {
 // Labels and buttons keep the toolkit's default text colour.
 const PageColours colours{"#02385C", "#02385C", "#024977", ""};
 
-const PageMenu menu{"Start Page",
-                    false,
-                    {{{"User Map", "UserMapPage"}, {"Star Map", "StarMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
+const PageMenu menu{
+    "Start Page", false, {{{"User Map", "UserMapPage"}, {"Star Map", "StarMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
 
 struct Invitation {
     const char* text;
@@ -47,8 +46,7 @@ StartPage::StartPage(QWidget* location, App& controller) : Page(location, colour
         place(*grid, make_label(invitation.text),
               {.row = row++, .pad_above = invitation.label_pad_above, .pad_below = invitation.label_pad_below});
         QPushButton* button = make_button(invitation.button);
-        connect(button, &QPushButton::clicked, this,
-                guarded([&controller, page_name = QString(invitation.page_name)] {
+        connect(button, &QPushButton::clicked, this, guarded([&controller, page_name = QString(invitation.page_name)] {
                     controller.show_frame(page_name);
                 }));
         place(*grid, button, {.row = row++, .pad_below = button_pad_below});

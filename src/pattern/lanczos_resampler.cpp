@@ -81,22 +81,21 @@ QImage resample_axis(const QImage& work, int length, Qt::Orientation orientation
         throw Error("image resampling: out of memory");
     }
     pixman_transform_t transform;
-    pixman_transform_init_scale(
-        &transform, pixman_double_to_fixed(double(work.width()) / double(result.width())),
-        pixman_double_to_fixed(double(work.height()) / double(result.height())));
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(work.width()) / double(result.width())),
+                                pixman_double_to_fixed(double(work.height()) / double(result.height())));
     pixman_image_set_transform(source.get(), &transform);
     pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
 
     int n_values = 0;
     const FilterParameters parameters(pixman_filter_create_separable_convolution(
-        &n_values, pixman_double_to_fixed(kx.scale), pixman_double_to_fixed(ky.scale), kx.reconstruct,
-        ky.reconstruct, kx.sample, ky.sample, kx.bits, ky.bits));
+        &n_values, pixman_double_to_fixed(kx.scale), pixman_double_to_fixed(ky.scale), kx.reconstruct, ky.reconstruct,
+        kx.sample, ky.sample, kx.bits, ky.bits));
     if (!parameters ||
         !pixman_image_set_filter(source.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters.get(), n_values)) {
         throw Error("image resampling: cannot set up the Lanczos filter");
     }
-    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0,
-                             result.width(), result.height());
+    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, result.width(),
+                             result.height());
     return result;
 }
 
@@ -118,9 +117,9 @@ void check_size(QSize size, const char* which)
 {
     if (size.width() < 1 || size.height() < 1 || size.width() > max_resample_side ||
         size.height() > max_resample_side) {
-        throw Error(std::string("image resampling: the ") + which + " size " + std::to_string(size.width()) +
-                    " by " + std::to_string(size.height()) + " is not between 1 and " +
-                    std::to_string(max_resample_side) + " pixels a side");
+        throw Error(std::string("image resampling: the ") + which + " size " + std::to_string(size.width()) + " by " +
+                    std::to_string(size.height()) + " is not between 1 and " + std::to_string(max_resample_side) +
+                    " pixels a side");
     }
 }
 

@@ -49,7 +49,8 @@ QByteArray png_bytes(const QImage& image, const QString& file_name)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, kPngFormat);
-    if (!writer.write(image)) fail_writing(file_name, "the image cannot be encoded: " + writer.errorString().toStdString());
+    if (!writer.write(image))
+        fail_writing(file_name, "the image cannot be encoded: " + writer.errorString().toStdString());
     return bytes;
 }
 

@@ -78,8 +78,8 @@ void Astrolabe::calculate()
     try {
         search_pattern_ = SearchPattern::from_tables(normd_markers, norma_markers);
         const SearchSettings settings{dist_dev, ang_dev, debug_bool, options_.method, options_.threads};
-        matches = find_matches(*starmap, *search_pattern_, settings,
-                               [this](const std::string& text) { write_debug(text); });
+        matches =
+            find_matches(*starmap, *search_pattern_, settings, [this](const std::string& text) { write_debug(text); });
         if (debug_ && !debug_->flush()) fail_file(kDebugFileName, "write", *debug_);
     } catch (...) {
         close_debug();

@@ -14,14 +14,17 @@ HitCounter::HitCounter(const MatchComparison& comparison, bool debug)
 
 void HitCounter::begin(std::size_t master, std::size_t normalizer)
 {
-    record_ = MatchRecord{static_cast<std::uint32_t>(master), comparison_.map().neighbours_of(master)[normalizer],
-                          static_cast<std::uint32_t>(normalizer), 0, 0.0, 0.0};
+    record_ = MatchRecord{static_cast<std::uint32_t>(master),
+                          comparison_.map().neighbours_of(master)[normalizer],
+                          static_cast<std::uint32_t>(normalizer),
+                          0,
+                          0.0,
+                          0.0};
     entries_.clear();
     std::fill(counted_.begin(), counted_.end(), 0);
 }
 
-void HitCounter::count(std::size_t marker, std::size_t target, const Differences& differences,
-                       std::string& debug_text)
+void HitCounter::count(std::size_t marker, std::size_t target, const Differences& differences, std::string& debug_text)
 {
     const std::uint32_t star = comparison_.map().neighbours_of(record_.master)[target];
     if (debug_) {

@@ -47,23 +47,20 @@ public:
         return differences(star_values(master, normalizer, target), marker);
     }
 
-    double distance_difference(std::size_t master, std::size_t normalizer, std::size_t target,
-                               std::size_t marker) const
+    double distance_difference(std::size_t master, std::size_t normalizer, std::size_t target, std::size_t marker) const
     {
         return map_.norm_dist(master, normalizer, target) - pattern_.distances[marker];
     }
 
     // Both comparisons strict; a NaN difference or tolerance is no hit.
-    bool is_hit(const Differences& d) const
-    {
-        return std::abs(d.distance) < dist_dev_ && std::abs(d.angle) < ang_dev_;
-    }
+    bool is_hit(const Differences& d) const { return std::abs(d.distance) < dist_dev_ && std::abs(d.angle) < ang_dev_; }
 
     // The same test, the angle first: most targets fail it, and it needs no division.
     bool is_hit(std::size_t master, std::size_t normalizer, std::size_t target, std::size_t marker) const
     {
         const double angle = map_.norm_ang(master, normalizer, target) - pattern_.angles[marker];
-        return std::abs(angle) < ang_dev_ && std::abs(distance_difference(master, normalizer, target, marker)) < dist_dev_;
+        return std::abs(angle) < ang_dev_ &&
+               std::abs(distance_difference(master, normalizer, target, marker)) < dist_dev_;
     }
 
     const Map& map() const { return map_; }

@@ -23,8 +23,8 @@ struct MarkerMatch {
 // stored, since a search may keep millions of records and writes at most
 // 60 (see PlainMatchSearch::marker_entries).
 struct MatchRecord {
-    std::uint32_t master = 0;      // index into the map's star list
-    std::uint32_t normalizer = 0;  // index into the map's star list
+    std::uint32_t master = 0;            // index into the map's star list
+    std::uint32_t normalizer = 0;        // index into the map's star list
     std::uint32_t normalizer_place = 0;  // place of the normalizer in the master's neighbour row
     std::uint32_t matches = 0;
     double diff_d = 0;

@@ -63,7 +63,8 @@ std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const Se
                                      const std::function<void(const std::string&)>& write_debug)
 {
     const std::size_t masters = comparison.map().stars.size();
-    const std::size_t chunk = std::max<std::size_t>(1, kPairsPerChunk / std::max<std::size_t>(1, comparison.map().row_size()));
+    const std::size_t chunk =
+        std::max<std::size_t>(1, kPairsPerChunk / std::max<std::size_t>(1, comparison.map().row_size()));
     const std::size_t chunks = (masters + chunk - 1) / chunk;
     const unsigned threads =
         settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());

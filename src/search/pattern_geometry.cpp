@@ -36,9 +36,8 @@ void check_search_markers(const MarkerTable& markers)
         throw Error("the pattern's marker ids must run \"1\", \"2\", ... in order, but marker " +
                     std::to_string(*misnumbered + 1) + " has the id \"" + markers[*misnumbered].id + "\"");
     }
-    const bool has_normalizer = !markers.empty() && std::any_of(markers.begin() + 1, markers.end(), [&](const auto& m) {
-        return !on_anchor(markers, m);
-    });
+    const bool has_normalizer = !markers.empty() && std::any_of(markers.begin() + 1, markers.end(),
+                                                                [&](const auto& m) { return !on_anchor(markers, m); });
     if (!has_normalizer) {
         throw Error("the pattern needs at least two markers on different pixels (it has " +
                     std::to_string(markers.size()) + (markers.size() == 1 ? " marker)" : " markers)"));

@@ -96,10 +96,8 @@ std::vector<int> Atlas::epochs() const
 
 QString Atlas::default_folder() const
 {
-    const QString name = QStringLiteral("Atlas_%1N_%2k-%3k")
-                             .arg(latitude)
-                             .arg(whole_thousands(ybp_min))
-                             .arg(whole_thousands(ybp_max));
+    const QString name =
+        QStringLiteral("Atlas_%1N_%2k-%3k").arg(latitude).arg(whole_thousands(ybp_min)).arg(whole_thousands(ybp_max));
     return QDir(QDir::currentPath()).filePath(QStringLiteral("Atlases/") + name);
 }
 
@@ -126,8 +124,8 @@ void Atlas::createAtlas(const FolderChooser& choose_folder)
 void Atlas::build_all(const Catalogue& catalogue)
 {
     spill_ = std::make_unique<QTemporaryDir>();
-    if (!spill_->isValid()) throw Error("cannot create a temporary folder for the maps: " +
-                                        spill_->errorString().toStdString());
+    if (!spill_->isValid())
+        throw Error("cannot create a temporary folder for the maps: " + spill_->errorString().toStdString());
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const unsigned thread_count =
         std::min<unsigned>(options_.threads == 0 ? hardware : options_.threads, static_cast<unsigned>(atlas.size()));

@@ -44,8 +44,7 @@ std::optional<std::int32_t> to_integer(std::string_view field)
 std::optional<double> to_double(std::string_view field)
 {
     const std::string_view text = without_plus(field);
-    const std::string_view unsigned_text =
-        (!text.empty() && text.front() == '-') ? text.substr(1) : text;
+    const std::string_view unsigned_text = (!text.empty() && text.front() == '-') ? text.substr(1) : text;
     if (unsigned_text.empty()) return std::nullopt;
     bool has_digit = false;
     for (char c : unsigned_text) {
@@ -57,8 +56,7 @@ std::optional<double> to_double(std::string_view field)
     }
     if (!has_digit) return std::nullopt;
     double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                        std::chars_format::fixed);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
     return value;
 }

@@ -16,8 +16,8 @@ void Map::read_stars(const Catalogue& catalogue)
     for (const CatalogueEntry& entry : catalogue.entries()) {
         const SkyPosition at_epoch = calculate_new_coordinates(entry.ra, entry.de, entry.pm_ra, entry.pm_de, ybp);
         if (at_epoch.de > dec_limit && entry.mag <= mag_limit) {
-            stars.push_back({entry.hip, entry.mag, entry.ra, entry.de, entry.pm_ra, entry.pm_de, at_epoch.ra,
-                             at_epoch.de});
+            stars.push_back(
+                {entry.hip, entry.mag, entry.ra, entry.de, entry.pm_ra, entry.pm_de, at_epoch.ra, at_epoch.de});
         }
     }
 }

@@ -105,8 +105,7 @@ void write_tables(QCborStreamWriter& out, const Map& map)
     out.append(QLatin1String("row_size"));
     out.append(quint64(map.row_size()));
     out.append(QLatin1String("neighbour"));
-    out.append(
-        little_endian_column<std::uint32_t>(entries, [&](std::size_t i) { return map.neighbour_index()[i]; }));
+    out.append(little_endian_column<std::uint32_t>(entries, [&](std::size_t i) { return map.neighbour_index()[i]; }));
     out.append(QLatin1String("distance"));
     out.append(double_column(entries, [&](std::size_t i) { return map.distances()[i]; }));
     out.endMap();

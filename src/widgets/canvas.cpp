@@ -68,8 +68,8 @@ std::vector<Canvas::ItemId> Canvas::find_withtag(const QString& tag) const
 
 std::optional<Canvas::ItemId> Canvas::item_at(QPoint point) const
 {
-    const auto topmost = std::find_if(items_.rbegin(), items_.rend(),
-                                      [point](const Item& item) { return is_under(item, point); });
+    const auto topmost =
+        std::find_if(items_.rbegin(), items_.rend(), [point](const Item& item) { return is_under(item, point); });
     if (topmost == items_.rend()) {
         return std::nullopt;
     }

@@ -54,7 +54,7 @@ public:
     ItemKind kind(ItemId id) const;
     QRectF bbox(ItemId id) const;
     QStringList tags(ItemId id) const;
-    QColor fill(ItemId id) const;  // invalid for an image
+    QColor fill(ItemId id) const;    // invalid for an image
     QPixmap image(ItemId id) const;  // null for an oval
 
     // Deleting a number that names no item does nothing.

@@ -4,8 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionProgressBar>

@@ -21,8 +21,8 @@ testing::ProcessResult cli(const QStringList& arguments)
     return testing::run_process(ORVANE_CLI_PATH, arguments);
 }
 
-const QStringList kSmallSeries = {"atlas",       "--latitude", "45", "--from", "0",          "--to", "1000",
-                                  "--step",      "500",        "--magnitude", "4.5", "--neighbours", "3"};
+const QStringList kSmallSeries = {"atlas", "--latitude",  "45",  "--from",       "0", "--to", "1000", "--step",
+                                  "500",   "--magnitude", "4.5", "--neighbours", "3"};
 
 void write_worked_example_catalogue()
 {
@@ -53,14 +53,14 @@ TEST_P(CliUsage, ExitsWithTwoAndSaysHow)
     EXPECT_TRUE(QDir(".").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliUsage,
-    ::testing::Values(UsageCase{"no command", {}}, UsageCase{"unknown command", {"draw"}},
-                      UsageCase{"missing option", {"atlas", "--latitude", "45"}},
-                      UsageCase{"latitude out of range", QStringList(kSmallSeries).replaceInStrings("45", "91")},
-                      UsageCase{"unknown option", QStringList(kSmallSeries) << "--colour"},
-                      UsageCase{"option without value", QStringList(kSmallSeries) << "--out"},
-                      UsageCase{"dump without file", {"dump"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsage,
+                         ::testing::Values(UsageCase{"no command", {}}, UsageCase{"unknown command", {"draw"}},
+                                           UsageCase{"missing option", {"atlas", "--latitude", "45"}},
+                                           UsageCase{"latitude out of range",
+                                                     QStringList(kSmallSeries).replaceInStrings("45", "91")},
+                                           UsageCase{"unknown option", QStringList(kSmallSeries) << "--colour"},
+                                           UsageCase{"option without value", QStringList(kSmallSeries) << "--out"},
+                                           UsageCase{"dump without file", {"dump"}}));
 
 TEST(CliAtlas, BuildsTheSeriesIntoTheDefaultFolder)
 {
@@ -80,7 +80,10 @@ TEST(CliAtlas, WritesIntoOutAndReadsAnotherCatalogue)
     ScratchDir scratch;
     write_worked_example_catalogue();
     QDir().rename("hip_main.dat", "stars.dat");
-    const auto result = cli(QStringList(kSmallSeries) << "--catalogue" << "stars.dat" << "--out" << "deep/out");
+    const auto result = cli(QStringList(kSmallSeries) << "--catalogue"
+                                                      << "stars.dat"
+                                                      << "--out"
+                                                      << "deep/out");
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_EQ(read_map_file("deep/out/Map_0.5k BP.map").stars.size(), 5u);
     EXPECT_FALSE(QFileInfo::exists("Atlases/Atlas_45N_0k-1k"));
@@ -99,7 +102,10 @@ TEST(CliDump, PrintsTheMapInItsLogicalForm)
 {
     ScratchDir scratch;
     write_worked_example_catalogue();
-    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out" << ".").exit_code, 0);
+    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out"
+                                            << ".")
+                  .exit_code,
+              0);
     const auto result = cli({"dump", "Map_0k BP.map"});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.startsWith(
@@ -124,7 +130,10 @@ TEST(CliDump, NoNormLeavesOutTheDerivedTables)
 {
     ScratchDir scratch;
     write_worked_example_catalogue();
-    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out" << ".").exit_code, 0);
+    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out"
+                                            << ".")
+                  .exit_code,
+              0);
     const auto result = cli({"dump", "Map_1k BP.map", "--no-norm"});
     ASSERT_EQ(result.exit_code, 0);
     const auto map = QJsonDocument::fromJson(result.out).object();
@@ -147,9 +156,9 @@ TEST(CliDump, AForeignFileIsAClearFailure)
 TEST(CliAtlas, BuildsFromTheShippedCatalogue)
 {
     ScratchDir scratch;
-    const auto result = cli({"atlas", "--latitude", "45", "--from", "12000", "--to", "12000", "--step", "0",
-                             "--magnitude", "4.5", "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH,
-                             "--out", "maps"});
+    const auto result =
+        cli({"atlas", "--latitude", "45", "--from", "12000", "--to", "12000", "--step", "0", "--magnitude", "4.5",
+             "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "maps"});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     const Map map = read_map_file("maps/Map_12k BP.map");
     EXPECT_GT(map.stars.size(), 500u);

@@ -51,8 +51,9 @@ TEST(PatternCommand, WritesTheMarkersInOrderAndDumpShowsThem)
 
     const Outcome dumped = cli({"dump", "p.ptn"});
     EXPECT_EQ(dumped.status, 0) << dumped.err;
-    EXPECT_EQ(dumped.out, "{\"type\": \"orvane-pattern\", \"version\": 1, \"marker_list\": {\"1\": {\"x\": 400, \"y\": "
-                          "400}, \"2\": {\"x\": 470, \"y\": 330}, \"3\": {\"x\": -5, \"y\": 0}}}\n");
+    EXPECT_EQ(dumped.out,
+              "{\"type\": \"orvane-pattern\", \"version\": 1, \"marker_list\": {\"1\": {\"x\": 400, \"y\": "
+              "400}, \"2\": {\"x\": 470, \"y\": 330}, \"3\": {\"x\": -5, \"y\": 0}}}\n");
 }
 
 TEST(DumpCommand, ShowsAnImageBySizeAndLeavesOutWhatIsAbsent)
@@ -91,15 +92,23 @@ TEST_P(BadCalls, FailWithStatusAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadCalls,
     ::testing::Values(
-        BadCall{"PointWithoutComma", {"pattern", "p.ptn", "12"}, 2, "orvane-cli pattern: marker 1 must be X,Y, not '12'"},
+        BadCall{
+            "PointWithoutComma", {"pattern", "p.ptn", "12"}, 2, "orvane-cli pattern: marker 1 must be X,Y, not '12'"},
         BadCall{"PointNotNumbers", {"pattern", "p.ptn", "1,2", "a,b"}, 2, "orvane-cli pattern: marker 2's x must be"},
         BadCall{"PatternImageMissing", {"pattern", "p.ptn", "1,2", "--image", "x.png"}, 1, "x.png"},
-        BadCall{"SearchOneFile", {"search", "two.ptn"}, 2, "orvane-cli search: search takes a pattern file and a map file"},
-        BadCall{"SearchBadTolerance", {"search", "two.ptn", "m.map", "--ang-dev", "wide"}, 2,
+        BadCall{
+            "SearchOneFile", {"search", "two.ptn"}, 2, "orvane-cli search: search takes a pattern file and a map file"},
+        BadCall{"SearchBadTolerance",
+                {"search", "two.ptn", "m.map", "--ang-dev", "wide"},
+                2,
                 "orvane-cli search: --ang-dev must be a number, not 'wide'"},
-        BadCall{"SearchPatternWithoutTable", {"search", "empty.ptn", "m.map"}, 1,
+        BadCall{"SearchPatternWithoutTable",
+                {"search", "empty.ptn", "m.map"},
+                1,
                 "empty.ptn: the pattern has no marker table"},
-        BadCall{"SearchPatternWithoutNormalizer", {"search", "dot.ptn", "m.map"}, 1,
+        BadCall{"SearchPatternWithoutNormalizer",
+                {"search", "dot.ptn", "m.map"},
+                1,
                 "dot.ptn: the pattern needs at least two markers on different pixels"},
         BadCall{"SearchPatternNotAPattern", {"search", "notes.txt", "m.map"}, 1, "notes.txt: not a pattern file"},
         BadCall{"SearchMapNotAMap", {"search", "two.ptn", "two.ptn"}, 1, "two.ptn: not a map file"},
@@ -139,7 +148,8 @@ TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
               "'Marker 1': '54061', 'Marker 2': '53910', 'Marker 4': '59774', 'Marker 3': '58001', 'Marker 5': "
               "'62956', 'Marker 6': '65378', 'Marker 7': '67301'}");
     const QByteArray result = read_whole_file(QString::fromStdString(name));
-    EXPECT_TRUE(result.startsWith(QByteArray::fromStdString("----------Sorted by distance-deviation----------\n" + best)));
+    EXPECT_TRUE(
+        result.startsWith(QByteArray::fromStdString("----------Sorted by distance-deviation----------\n" + best)));
     EXPECT_FALSE(read_whole_file("debug.txt").isEmpty());
 }
 

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "gui/app.h"
+#include "common/error.h"
 #include "gui/application.h"
 #include "gui/error_guard.h"
 #include "gui/page.h"
@@ -109,17 +109,17 @@ private slots:
         QTest::addColumn<bool>("own_is_drop_down");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QStringList>("targets");
-        QTest::newRow("StartPage") << "StartPage" << "Start Page" << false
-                                   << QStringList{"User Map", "Star Map", "Astrolabe"}
+        QTest::newRow("StartPage") << "StartPage"
+                                   << "Start Page" << false << QStringList{"User Map", "Star Map", "Astrolabe"}
                                    << QStringList{"UserMapPage", "StarMapPage", "AstrolabePage"};
-        QTest::newRow("UserMapPage") << "UserMapPage" << "User Map" << true
-                                     << QStringList{"Start Page", "Star Map", "Astrolabe"}
+        QTest::newRow("UserMapPage") << "UserMapPage"
+                                     << "User Map" << true << QStringList{"Start Page", "Star Map", "Astrolabe"}
                                      << QStringList{"StartPage", "StarMapPage", "AstrolabePage"};
-        QTest::newRow("StarMapPage") << "StarMapPage" << "Star Map" << false
-                                     << QStringList{"Start Page", "User Map", "Astrolabe"}
+        QTest::newRow("StarMapPage") << "StarMapPage"
+                                     << "Star Map" << false << QStringList{"Start Page", "User Map", "Astrolabe"}
                                      << QStringList{"StartPage", "UserMapPage", "AstrolabePage"};
-        QTest::newRow("AstrolabePage") << "AstrolabePage" << "Astrolabe" << false
-                                       << QStringList{"Start Page", "User Map", "StarMap"}
+        QTest::newRow("AstrolabePage") << "AstrolabePage"
+                                       << "Astrolabe" << false << QStringList{"Start Page", "User Map", "StarMap"}
                                        << QStringList{"StartPage", "UserMapPage", "StarMapPage"};
     }
 
@@ -171,9 +171,12 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("target");
-        QTest::newRow("User Map") << "User Map" << "UserMapPage";
-        QTest::newRow("Star Map") << "Star Map" << "StarMapPage";
-        QTest::newRow("Astrolabe") << "Astrolabe" << "AstrolabePage";
+        QTest::newRow("User Map") << "User Map"
+                                  << "UserMapPage";
+        QTest::newRow("Star Map") << "Star Map"
+                                  << "StarMapPage";
+        QTest::newRow("Astrolabe") << "Astrolabe"
+                                   << "AstrolabePage";
     }
 
     void start_page_buttons_raise_their_pages()
@@ -240,10 +243,26 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("text");
-        QTest::newRow("StartPage") << "StartPage" << "#02385C" << "#02385C" << "#024977" << "";
-        QTest::newRow("UserMapPage") << "UserMapPage" << "#E1DEC6" << "" << "#D7D2B2" << "black";
-        QTest::newRow("StarMapPage") << "StarMapPage" << "#04003F" << "#04003F" << "#06005D" << "white";
-        QTest::newRow("AstrolabePage") << "AstrolabePage" << "#867245" << "#867245" << "#7D6B40" << "white";
+        QTest::newRow("StartPage") << "StartPage"
+                                   << "#02385C"
+                                   << "#02385C"
+                                   << "#024977"
+                                   << "";
+        QTest::newRow("UserMapPage") << "UserMapPage"
+                                     << "#E1DEC6"
+                                     << ""
+                                     << "#D7D2B2"
+                                     << "black";
+        QTest::newRow("StarMapPage") << "StarMapPage"
+                                     << "#04003F"
+                                     << "#04003F"
+                                     << "#06005D"
+                                     << "white";
+        QTest::newRow("AstrolabePage") << "AstrolabePage"
+                                       << "#867245"
+                                       << "#867245"
+                                       << "#7D6B40"
+                                       << "white";
     }
 
     void page_colours()
@@ -304,9 +323,12 @@ private slots:
         const bool completed = run_guarded([&] {
             done_before = true;
             switch (kind) {
-            case 0: throw Error("photo.png: cannot open as an image: Unsupported image format");
-            case 1: throw std::out_of_range("vector::at");
-            default: throw 42;
+                case 0:
+                    throw Error("photo.png: cannot open as an image: Unsupported image format");
+                case 1:
+                    throw std::out_of_range("vector::at");
+                default:
+                    throw 42;
             }
         });
         QVERIFY(!completed);

@@ -1,5 +1,5 @@
-#include "gui/app.h"
 #include "gui/astrolabe_page.h"
+#include "gui/app.h"
 #include "pattern/pattern_file.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
@@ -83,9 +83,12 @@ private slots:
         QTest::addColumn<bool>("map");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing chosen") << false << false << "Missing Pattern" << "Please select a user pattern";
-        QTest::newRow("only a map") << false << true << "Missing Pattern" << "Please select a user pattern";
-        QTest::newRow("only a pattern") << true << false << "Missing Map" << "Please select a star map";
+        QTest::newRow("nothing chosen") << false << false << "Missing Pattern"
+                                        << "Please select a user pattern";
+        QTest::newRow("only a map") << false << true << "Missing Pattern"
+                                    << "Please select a user pattern";
+        QTest::newRow("only a pattern") << true << false << "Missing Map"
+                                        << "Please select a star map";
     }
 
     void start_warnings()

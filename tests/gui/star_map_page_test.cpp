@@ -1,5 +1,5 @@
-#include "gui/app.h"
 #include "gui/star_map_page.h"
+#include "gui/app.h"
 #include "support/captured_stream.h"
 #include "support/catalogue_fixture.h"
 #include "support/page_fixture.h"
@@ -27,10 +27,7 @@ struct Setup : testing::PageFixture<StarMapPage> {
     Setup() : PageFixture("StarMapPage") {}
 
     void press_start() const { QTest::mouseClick(page->start_button(), Qt::LeftButton); }
-    void wait_for_worker() const
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(page->start_button()->isEnabled(), 60000);
-    }
+    void wait_for_worker() const { QTRY_VERIFY_WITH_TIMEOUT(page->start_button()->isEnabled(), 60000); }
 };
 
 void write_small_catalogue()
@@ -65,16 +62,36 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("latitude 0") << "latitude" << "0" << "0";
-        QTest::newRow("latitude 90") << "latitude" << "90" << "90";
-        QTest::newRow("latitude 9 then 5") << "latitude" << "95" << "9";
-        QTest::newRow("latitude leading zeros") << "latitude" << "007" << "007";
-        QTest::newRow("latitude minus") << "latitude" << "-5" << "5";
-        QTest::newRow("latitude point") << "latitude" << "4.5" << "45";
-        QTest::newRow("latitude blank") << "latitude" << "4 5" << "45";
-        QTest::newRow("neighbours 5000") << "neighbours" << "5000" << "5000";
-        QTest::newRow("neighbours 5001") << "neighbours" << "5001" << "500";
-        QTest::newRow("neighbours letters") << "neighbours" << "1e3" << "13";
+        QTest::newRow("latitude 0") << "latitude"
+                                    << "0"
+                                    << "0";
+        QTest::newRow("latitude 90") << "latitude"
+                                     << "90"
+                                     << "90";
+        QTest::newRow("latitude 9 then 5") << "latitude"
+                                           << "95"
+                                           << "9";
+        QTest::newRow("latitude leading zeros") << "latitude"
+                                                << "007"
+                                                << "007";
+        QTest::newRow("latitude minus") << "latitude"
+                                        << "-5"
+                                        << "5";
+        QTest::newRow("latitude point") << "latitude"
+                                        << "4.5"
+                                        << "45";
+        QTest::newRow("latitude blank") << "latitude"
+                                        << "4 5"
+                                        << "45";
+        QTest::newRow("neighbours 5000") << "neighbours"
+                                         << "5000"
+                                         << "5000";
+        QTest::newRow("neighbours 5001") << "neighbours"
+                                         << "5001"
+                                         << "500";
+        QTest::newRow("neighbours letters") << "neighbours"
+                                            << "1e3"
+                                            << "13";
     }
 
     void field_validation()
@@ -163,16 +180,28 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("both empty") << "" << "" << "warning" << "Missing Latitude"
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "warning"
+                                    << "Missing Latitude"
                                     << "Please input a position between 0°N and 90°N";
-        QTest::newRow("no latitude") << "" << "100" << "warning" << "Missing Latitude"
+        QTest::newRow("no latitude") << ""
+                                     << "100"
+                                     << "warning"
+                                     << "Missing Latitude"
                                      << "Please input a position between 0°N and 90°N";
         QTest::newRow("100 neighbours")
-            << "45" << "100" << "ask_yes_no" << "Commence?"
+            << "45"
+            << "100"
+            << "ask_yes_no"
+            << "Commence?"
             << "Start the calculated with the parameters specified? Calculations may take several minutes to "
                "complete. \nThe total file size may be 18114 MB or more. Make sure enough space is available.";
         QTest::newRow("101 neighbours")
-            << "45" << "101" << "ask_yes_no" << "Large Number"
+            << "45"
+            << "101"
+            << "ask_yes_no"
+            << "Large Number"
             << "The number of nearest neighbours you set may result in excessively large file sizes and little "
                "additional benefit over a value of 100. Continue?";
     }

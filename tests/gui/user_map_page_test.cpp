@@ -1,5 +1,5 @@
-#include "gui/app.h"
 #include "gui/user_map_page.h"
+#include "gui/app.h"
 #include "pattern/pattern_file.h"
 #include "support/captured_stream.h"
 #include "support/fake_dialogs.h"
@@ -131,7 +131,8 @@ private slots:
         Editor editor;
         const UserMapPage& page = *editor.page;
         QStringList texts;
-        for (QPushButton* button : {page.import_button(), page.save_button(), page.load_button(), page.clear_button()}) {
+        for (QPushButton* button :
+             {page.import_button(), page.save_button(), page.load_button(), page.clear_button()}) {
             texts << button->text();
         }
         QCOMPARE(texts, (QStringList{"Import Image", "Save Pattern", "Load Pattern", "Clear Canvas"}));
@@ -341,9 +342,12 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::newRow("import") << "Import Image" << "Import Image: no file chosen\n";
-        QTest::newRow("save") << "Save Pattern" << "Save Pattern: no file chosen\n";
-        QTest::newRow("load") << "Load Pattern" << "Load Pattern: no file chosen\n";
+        QTest::newRow("import") << "Import Image"
+                                << "Import Image: no file chosen\n";
+        QTest::newRow("save") << "Save Pattern"
+                              << "Save Pattern: no file chosen\n";
+        QTest::newRow("load") << "Load Pattern"
+                              << "Load Pattern: no file chosen\n";
     }
 
     void a_cancelled_chooser_changes_nothing()
@@ -369,13 +373,24 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        QTest::newRow("import of a text file") << "Import Image" << "notes.png" << "notes.png: cannot open as an image";
-        QTest::newRow("import of a missing file") << "Import Image" << "gone.jpg" << "gone.jpg: cannot open as an image";
-        QTest::newRow("load of a text file") << "Load Pattern" << "notes.png" << "notes.png: ";
-        QTest::newRow("load of a truncated pattern") << "Load Pattern" << "cut.ptn" << "cut.ptn: ";
-        QTest::newRow("load of an image as a pattern") << "Load Pattern" << "held.png" << "held.png: ";
-        QTest::newRow("save into a missing folder")
-            << "Save Pattern" << "no/such/folder/p.ptn" << "no/such/folder/p.ptn: cannot write";
+        QTest::newRow("import of a text file") << "Import Image"
+                                               << "notes.png"
+                                               << "notes.png: cannot open as an image";
+        QTest::newRow("import of a missing file") << "Import Image"
+                                                  << "gone.jpg"
+                                                  << "gone.jpg: cannot open as an image";
+        QTest::newRow("load of a text file") << "Load Pattern"
+                                             << "notes.png"
+                                             << "notes.png: ";
+        QTest::newRow("load of a truncated pattern") << "Load Pattern"
+                                                     << "cut.ptn"
+                                                     << "cut.ptn: ";
+        QTest::newRow("load of an image as a pattern") << "Load Pattern"
+                                                       << "held.png"
+                                                       << "held.png: ";
+        QTest::newRow("save into a missing folder") << "Save Pattern"
+                                                    << "no/such/folder/p.ptn"
+                                                    << "no/such/folder/p.ptn: cannot write";
     }
 
     void a_bad_file_leaves_the_page_as_it_was()

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "pattern/markers.h"
+#include "common/error.h"
 
 #include <QMouseEvent>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "pattern/pattern_file.h"
+#include "common/error.h"
 #include "starmap/map_file.h"
 #include "support/scratch_dir.h"
 
@@ -22,7 +22,8 @@ QImage test_image(int width, int height, QImage::Format format)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgba(x * 7 % 256, y * 13 % 256, (x ^ y) % 256, 40 + x % 200));
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 7 % 256, y * 13 % 256, (x ^ y) % 256, 40 + x % 200));
     }
     return image.convertToFormat(format);
 }
@@ -73,7 +74,8 @@ TEST(PatternFile, WritesAndReadsThroughTheDisk)
 
 TEST(PatternFile, AFileWithoutTableFailsOnlyWhereTheTableIsTaken)
 {
-    const PatternFile pattern = decode_pattern(encode_pattern({std::nullopt, test_image(2, 2, QImage::Format_RGB32)}, kFile), kFile);
+    const PatternFile pattern =
+        decode_pattern(encode_pattern({std::nullopt, test_image(2, 2, QImage::Format_RGB32)}, kFile), kFile);
     EXPECT_TRUE(pattern.image.has_value());
     EXPECT_FALSE(pattern.marker_list.has_value());
     try {
@@ -89,7 +91,7 @@ TEST(PatternFile, AFileWithoutTableFailsOnlyWhereTheTableIsTaken)
 // A hand-made document: "type", "version", then whatever `body` writes;
 // `entries` counts the entries after the version.
 QByteArray document(std::uint64_t entries, const std::function<void(QCborStreamWriter&)>& body,
-                     const char* type = kPatternFileType, qint64 version = kPatternFileVersion)
+                    const char* type = kPatternFileType, qint64 version = kPatternFileVersion)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -143,7 +145,9 @@ void write_image(QCborStreamWriter& out, qint64 width, qint64 height, const QByt
 // A marker table whose only marker "1" has the given x item.
 QByteArray one_marker(const Item& x_value)
 {
-    return document(1, [&](QCborStreamWriter& out) { write_one_marker(out, "1", {{"x", x_value}, {"y", integer(5)}}); });
+    return document(1, [&](QCborStreamWriter& out) {
+        write_one_marker(out, "1", {{"x", x_value}, {"y", integer(5)}});
+    });
 }
 
 QByteArray image_entry(qint64 width, qint64 height, const QByteArray& png)
@@ -196,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Empty", QByteArray(), "not a pattern file"},
         BadFile{"Text", QByteArray("1,2\n3,4\n"), "not a pattern file"},
         BadFile{"MapFile", tiny_map_file(), "not a pattern file"},
-        BadFile{"FutureVersion", document(0, [](auto&) {}, kPatternFileType, 2),
+        BadFile{"FutureVersion",
+                document(
+                    0, [](auto&) {}, kPatternFileType, 2),
                 "format version 2 is newer than this tool reads (1)"},
         BadFile{"TrailingBytes", kValid + QByteArray(1, '\0'), "corrupt file: unexpected bytes after the end"},
         BadFile{"Truncated", kValid.left(kValid.size() - 1), "truncated file"},
@@ -209,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"CoordinateOutOfRange", one_marker([](auto& out) { out.append(qint64(INT_MAX) + 1); }),
                 "corrupt file: the x of marker 1 is out of range"},
         BadFile{"GapInIds",
-                document(1, [](auto& out) { write_one_marker(out, "2", {{"x", integer(1)}, {"y", integer(1)}}); }),
+                document(1,
+                         [](auto& out) {
+                             write_one_marker(out, "2", {{"x", integer(1)}, {"y", integer(1)}});
+                         }),
                 "corrupt file: marker 1 has the id \"2\"; the ids run 1 to N in order"},
         BadFile{"MarkerWithThreeFields",
                 document(1,
@@ -251,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PatternFile, EveryTruncationIsAnError)
 {
-    const QByteArray whole = encode_pattern({number_markers({{1, 2}, {-30, 4000}}), test_image(6, 5, QImage::Format_ARGB32)}, kFile);
+    const QByteArray whole =
+        encode_pattern({number_markers({{1, 2}, {-30, 4000}}), test_image(6, 5, QImage::Format_ARGB32)}, kFile);
     for (qsizetype size = 0; size < whole.size(); ++size) {
         EXPECT_THROW((void)decode_pattern(whole.left(size), kFile), Error) << size << " bytes";
     }
@@ -289,15 +299,16 @@ TEST_P(Unwritable, RefusedBeforeTheFileIsTouched)
     EXPECT_EQ(testing::read_whole_file("p.ptn"), QByteArray("earlier"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Unwritable,
-    ::testing::Values(
-        UnwritableCase{"Misnumbered", {MarkerTable{{"1", 0, 0}, {"3", 1, 1}}, std::nullopt},
-                       "marker 2 has the id \"3\"; the ids run 1 to N in order"},
-        UnwritableCase{"ImageTooTall", {MarkerTable{}, test_image(2, 1025, QImage::Format_RGB32)},
-                       "the image is 2 x 1025 pixels, more than 1024 a side"},
-        UnwritableCase{"EmptyImage", {MarkerTable{}, QImage()}, "the image is empty"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Unwritable,
+                         ::testing::Values(UnwritableCase{"Misnumbered",
+                                                          {MarkerTable{{"1", 0, 0}, {"3", 1, 1}}, std::nullopt},
+                                                          "marker 2 has the id \"3\"; the ids run 1 to N in order"},
+                                           UnwritableCase{"ImageTooTall",
+                                                          {MarkerTable{}, test_image(2, 1025, QImage::Format_RGB32)},
+                                                          "the image is 2 x 1025 pixels, more than 1024 a side"},
+                                           UnwritableCase{
+                                               "EmptyImage", {MarkerTable{}, QImage()}, "the image is empty"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MarkerTable, NumbersPositionsInOrder)
 {

@@ -1,6 +1,6 @@
+#include "pattern/reference_image.h"
 #include "common/error.h"
 #include "pattern/lanczos_resampler.h"
-#include "pattern/reference_image.h"
 #include "support/scratch_dir.h"
 
 #include <QBuffer>
@@ -202,8 +202,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("text named .png") << "notes.png" << QByteArray("not an image at all\n");
         QTest::newRow("empty file") << "empty.jpg" << QByteArray();
-        QTest::newRow("truncated png")
-            << "cut.png" << encoded(random_image({64, 64}, 3), "PNG").left(120);
+        QTest::newRow("truncated png") << "cut.png" << encoded(random_image({64, 64}, 3), "PNG").left(120);
     }
 
     void a_file_that_is_no_image_fails_with_its_name()

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "search/astrolabe.h"
+#include "common/error.h"
 #include "search/search_fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -32,10 +32,11 @@ struct Method {
 // at distances 1, 2, 3, ... and angles 0, -10, -20, ...
 std::shared_ptr<const Map> ring_map(std::size_t stars, std::size_t row_size)
 {
-    return std::make_shared<const Map>(testing::map_from_entries(stars, row_size, 100, [&](std::size_t s, std::size_t j) {
-        return testing::RowEntry{static_cast<std::uint32_t>((s + j + 1) % stars), static_cast<double>(j + 1),
-                                 -10.0 * static_cast<double>(j)};
-    }));
+    return std::make_shared<const Map>(
+        testing::map_from_entries(stars, row_size, 100, [&](std::size_t s, std::size_t j) {
+            return testing::RowEntry{static_cast<std::uint32_t>((s + j + 1) % stars), static_cast<double>(j + 1),
+                                     -10.0 * static_cast<double>(j)};
+        }));
 }
 
 std::vector<std::string> lines_of(const QByteArray& text)
@@ -106,12 +107,13 @@ TEST_P(AstrolabeRun, NoRecordLeavesTheThreeSectionLinesAndNoEcho)
 TEST_P(AstrolabeRun, RanksStablyCutsAt30AndListsTheRecordsInBoth)
 {
     constexpr std::size_t kMasters = 40;
-    const auto map = std::make_shared<const Map>(testing::map_from_entries(kMasters, 2, 1000, [](std::size_t s, std::size_t j) {
-        const double step = static_cast<double>(s < 2 ? 0 : (s == 39 ? 38 : s));
-        const auto neighbour = static_cast<std::uint32_t>((s + j + 1) % kMasters);
-        return j == 0 ? testing::RowEntry{neighbour, 1.0, 0.0}
-                      : testing::RowEntry{neighbour, 2.0 + step / 1024, -(64 - step) / 16};
-    }));
+    const auto map =
+        std::make_shared<const Map>(testing::map_from_entries(kMasters, 2, 1000, [](std::size_t s, std::size_t j) {
+            const double step = static_cast<double>(s < 2 ? 0 : (s == 39 ? 38 : s));
+            const auto neighbour = static_cast<std::uint32_t>((s + j + 1) % kMasters);
+            return j == 0 ? testing::RowEntry{neighbour, 1.0, 0.0}
+                          : testing::RowEntry{neighbour, 2.0 + step / 1024, -(64 - step) / 16};
+        }));
     // Marker 2 is the normalizer; marker 3 lies twice as far in the same direction.
     const MarkerTable markers = number_markers({{0, 0}, {0, -10}, {0, -20}});
     const auto lines = search(markers, map, 1, 10);
@@ -134,8 +136,9 @@ TEST_P(AstrolabeRun, RanksStablyCutsAt30AndListsTheRecordsInBoth)
     expected.insert(expected.end(), by_angle.begin(), by_angle.end());
     expected.insert(expected.end(), both.begin(), both.end());
     EXPECT_EQ(masters, expected);
-    EXPECT_EQ(lines[1], "{'Matches': 1, 'Diff_d': 0.0, 'Diff_a': 4.0, 'Marker 1': '1000', 'Marker 2': '1001', "
-                        "'Marker 3': '1002'}");
+    EXPECT_EQ(lines[1],
+              "{'Matches': 1, 'Diff_d': 0.0, 'Diff_a': 4.0, 'Marker 1': '1000', 'Marker 2': '1001', "
+              "'Marker 3': '1002'}");
 }
 
 TEST_P(AstrolabeRun, DebugFileIsCompleteAndClosedWhenTheSearchEnds)
@@ -148,8 +151,9 @@ TEST_P(AstrolabeRun, DebugFileIsCompleteAndClosedWhenTheSearchEnds)
     astrolabe.calculate_marker_bearings();
     astrolabe.calculate();
     const QByteArray debug = read_whole_file(scratch.file("debug.txt"));
-    EXPECT_TRUE(debug.startsWith("Master: 100, Normalizer: 101, Target: 101, Difference distance: -1.0, Difference "
-                                 "angle: 0.0, Marker: 3\r\n"))
+    EXPECT_TRUE(
+        debug.startsWith("Master: 100, Normalizer: 101, Target: 101, Difference distance: -1.0, Difference "
+                         "angle: 0.0, Marker: 3\r\n"))
         << debug.toStdString();
     EXPECT_EQ(debug.count("\r\n"), debug.count('\n'));
 
@@ -165,7 +169,8 @@ TEST_P(AstrolabeRun, WithoutTheDebugFlagDebugTxtIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, AstrolabeRun,
-                         ::testing::Values(Method{"Plain", SearchMethod::Plain, 1}, Method{"Fast", SearchMethod::Fast, 1},
+                         ::testing::Values(Method{"Plain", SearchMethod::Plain, 1},
+                                           Method{"Fast", SearchMethod::Fast, 1},
                                            Method{"FastInParallel", SearchMethod::Fast, 3}),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -229,7 +234,9 @@ TEST(Astrolabe, FailuresNameTheFile)
         }
         return std::string("no error");
     };
-    EXPECT_EQ(message_of([&] { Astrolabe(markers, ring_map(3, 2), 3.9, 0.4, true); }).rfind("debug.txt: cannot write", 0), 0u);
+    EXPECT_EQ(
+        message_of([&] { Astrolabe(markers, ring_map(3, 2), 3.9, 0.4, true); }).rfind("debug.txt: cannot write", 0),
+        0u);
 
     Astrolabe nowhere(markers, ring_map(3, 2), 3.9, 0.4, false, {nullptr, scratch.file("missing"), kDate});
     nowhere.calculate_marker_distances();

@@ -55,8 +55,9 @@ TEST_P(MatchRules, AngleDifferencesAreNotWrapped)
     EXPECT_TRUE(run(map, pattern, 1, 359).records.empty());
     const StageOutput wide = run(map, pattern, 1, 359.5);
     ASSERT_EQ(wide.records.size(), 1u);
-    EXPECT_EQ(wide.records[0], "{'Matches': 1, 'Diff_d': 0.0, 'Diff_a': 359.0, 'Marker 1': '1', 'Marker 2': '2', "
-                               "'Marker 3': '3'}");
+    EXPECT_EQ(wide.records[0],
+              "{'Matches': 1, 'Diff_d': 0.0, 'Diff_a': 359.0, 'Marker 1': '1', 'Marker 2': '2', "
+              "'Marker 3': '3'}");
 }
 
 TEST_P(MatchRules, StarAnglesAreWrappedOnce)
@@ -65,8 +66,9 @@ TEST_P(MatchRules, StarAnglesAreWrappedOnce)
     const Map map = map_from_rows({1, 2, 3}, 2, {1, 2, 0, 2, 0, 1}, {1, 2, 1, 1, 1, 1}, {170, -20, 0, 0, 0, 0});
     const StageOutput out = run(map, one_marker(2, -170.25), 1, 0.4);
     ASSERT_EQ(out.records.size(), 1u);
-    EXPECT_EQ(out.debug, "Master: 1, Normalizer: 2, Target: 3, Difference distance: 0.0, Difference angle: 0.25, "
-                         "Marker: 3\r\n");
+    EXPECT_EQ(out.debug,
+              "Master: 1, Normalizer: 2, Target: 3, Difference distance: 0.0, Difference angle: 0.25, "
+              "Marker: 3\r\n");
 }
 
 // Master 1 with neighbours 2, 3, 4 at distances 1, 2, 2 and angles 0, -10, -10.
@@ -78,8 +80,9 @@ TEST_P(MatchRules, TheFirstTargetHoldsAMarkerAndOneStarMayServeSeveral)
     const SearchPattern pattern{{"2", "3", "4", "5"}, {1, 2.0625, 2.0625, 1}, {0, 10, 10, 0}};
     const StageOutput out = run(map, pattern, 0.1, 0.1);
     ASSERT_EQ(out.records.size(), 1u);
-    EXPECT_EQ(out.records[0], "{'Matches': 3, 'Diff_d': 0.125, 'Diff_a': 0.0, 'Marker 1': '1', 'Marker 2': '2', "
-                              "'Marker 5': '2', 'Marker 3': '3', 'Marker 4': '3'}");
+    EXPECT_EQ(out.records[0],
+              "{'Matches': 3, 'Diff_d': 0.125, 'Diff_a': 0.0, 'Marker 1': '1', 'Marker 2': '2', "
+              "'Marker 5': '2', 'Marker 3': '3', 'Marker 4': '3'}");
     // Every pair's normalizer fits marker 5; star 4 fits markers 3 and 4 too late to count.
     EXPECT_EQ(out.debug.substr(0, out.debug.find("Normalizer: 3")),
               "Master: 1, Normalizer: 2, Target: 2, Difference distance: 0.0, Difference angle: 0.0, Marker: 5\r\n"

@@ -191,8 +191,12 @@ TEST(FastSearch, EqualsThePlainLoopOnRowsItCannotIndex)
         std::vector<double> angles;
     } cases[] = {
         {"NaN angles", {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {0, kNaN, 90, 0, 45, 90, 0, 45, 90, 0, 45, 90}},
-        {"angles beyond a half turn", {1, 2, 2, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {0, 200, -90, 0, 45, 90, 0, 45, 90, 0, -300, 90}},
-        {"infinite distances", {1, 2, kInf, 1, 2, 3, kInf, kInf, kInf, 1, 2, 3}, {0, 45, 90, 0, 45, 90, 0, 45, 90, 0, 45, 90}},
+        {"angles beyond a half turn",
+         {1, 2, 2, 1, 2, 3, 1, 2, 3, 1, 2, 3},
+         {0, 200, -90, 0, 45, 90, 0, 45, 90, 0, -300, 90}},
+        {"infinite distances",
+         {1, 2, kInf, 1, 2, 3, kInf, kInf, kInf, 1, 2, 3},
+         {0, 45, 90, 0, 45, 90, 0, 45, 90, 0, 45, 90}},
         {"distances out of order", {2, 1, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {0, 45, 90, 0, 45, 90, 0, 45, 90, 0, 45, 90}},
         {"negative distances", {-2, -1, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {0, 45, 90, 0, 45, 90, 0, 45, 90, 0, 45, 90}},
         {"zero distances", {0, 0, 1, -0.0, 0, 0, 0, 2, 2, 1, 2, 3}, {0, 45, 90, 0, 45, 90, 0, 45, 90, 0, 45, 90}},
@@ -205,9 +209,10 @@ TEST(FastSearch, EqualsThePlainLoopOnRowsItCannotIndex)
     for (const auto& c : cases) {
         const Map map = map_from_rows(hips, 3, neighbours, c.distances, c.angles);
         for (const SearchPattern& pattern : patterns) {
-            for (const auto& [dist_dev, ang_dev] :
-                 {std::pair{3.9, 0.4}, std::pair{kInf, kInf}, std::pair{kNaN, 1.0}, std::pair{1.0, -1.0}, std::pair{1.5, 400.0}}) {
-                SCOPED_TRACE(std::string(c.name) + ", tolerances " + std::to_string(dist_dev) + ", " + std::to_string(ang_dev));
+            for (const auto& [dist_dev, ang_dev] : {std::pair{3.9, 0.4}, std::pair{kInf, kInf}, std::pair{kNaN, 1.0},
+                                                    std::pair{1.0, -1.0}, std::pair{1.5, 400.0}}) {
+                SCOPED_TRACE(std::string(c.name) + ", tolerances " + std::to_string(dist_dev) + ", " +
+                             std::to_string(ang_dev));
                 expect_same_everywhere(map, pattern, dist_dev, ang_dev);
             }
         }

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "search/pattern_geometry.h"
+#include "common/error.h"
 #include "search/sky_projection.h"
 #include "starmap/map.h"
 
@@ -9,8 +9,6 @@
 
 namespace orvane {
 namespace {
-
-
 
 MarkerTable table(const std::vector<CanvasPoint>& points)
 {
@@ -68,8 +66,8 @@ TEST(PatternGeometry, ScreenBearingsOfTheEightDirections)
 {
     const struct {
         double dx, dy, bearing;
-    } cases[] = {{0, -7, 0.0},  {7, -7, 45.0},  {7, 0, 90.0},  {7, 7, 135.0},
-                 {0, 7, 180.0}, {-7, 7, 225.0}, {-7, 0, 270.0}, {-7, -7, 315.0}, {0, 0, 180.0}};
+    } cases[] = {{0, -7, 0.0},   {7, -7, 45.0},  {7, 0, 90.0},    {7, 7, 135.0}, {0, 7, 180.0},
+                 {-7, 7, 225.0}, {-7, 0, 270.0}, {-7, -7, 315.0}, {0, 0, 180.0}};
     for (const auto& c : cases) EXPECT_EQ(screen_bearing(c.dx, c.dy), c.bearing) << c.dx << ", " << c.dy;
 }
 
@@ -86,7 +84,9 @@ TEST(PatternGeometry, InvariantUnderMovingTurningAndScaling)
     const MarkerValues normd = normalised_marker_distances(table(base));
     const MarkerValues norma = normalised_marker_bearings(table(base), normd);
 
-    const MarkerTable moved_turned_scaled = transformed([](CanvasPoint p) { return CanvasPoint{3 * -p.y + 7, 3 * p.x - 2}; });
+    const MarkerTable moved_turned_scaled = transformed([](CanvasPoint p) {
+        return CanvasPoint{3 * -p.y + 7, 3 * p.x - 2};
+    });
     const MarkerTable mirrored = transformed([](CanvasPoint p) { return CanvasPoint{-p.x, p.y}; });
     for (const auto& [markers, sign] : {std::pair{moved_turned_scaled, 1.0}, std::pair{mirrored, -1.0}}) {
         const MarkerValues d = normalised_marker_distances(markers);
@@ -121,12 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnusablePatterns,
     ::testing::Values(
         UnusableCase{"NoMarker", {}, "the pattern needs at least two markers on different pixels (it has 0 markers)"},
-        UnusableCase{"OneMarker", {{"1", 4, 4}}, "the pattern needs at least two markers on different pixels (it has 1 marker)"},
-        UnusableCase{"AllOnTheAnchor", {{"1", 4, 4}, {"2", 4, 4}, {"3", 4, 4}},
+        UnusableCase{
+            "OneMarker", {{"1", 4, 4}}, "the pattern needs at least two markers on different pixels (it has 1 marker)"},
+        UnusableCase{"AllOnTheAnchor",
+                     {{"1", 4, 4}, {"2", 4, 4}, {"3", 4, 4}},
                      "the pattern needs at least two markers on different pixels (it has 3 markers)"},
-        UnusableCase{"Gap", {{"1", 0, 0}, {"3", 4, 4}},
+        UnusableCase{"Gap",
+                     {{"1", 0, 0}, {"3", 4, 4}},
                      "the pattern's marker ids must run \"1\", \"2\", ... in order, but marker 2 has the id \"3\""},
-        UnusableCase{"NotFromOne", {{"0", 0, 0}, {"1", 4, 4}},
+        UnusableCase{"NotFromOne",
+                     {{"0", 0, 0}, {"1", 4, 4}},
                      "the pattern's marker ids must run \"1\", \"2\", ... in order, but marker 1 has the id \"0\""}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -140,7 +144,8 @@ TEST(PatternGeometry, AlignsWithTheStarSide)
     std::vector<testing::SkyPoint> group = {master};
     group.insert(group.end(), neighbours.begin(), neighbours.end());
     const std::vector<CanvasPoint> pixels = testing::project_gnomonic(master, group, 10'000, 500, 500);
-    const std::vector<std::pair<int, int>> expected_pixels = {{500, 500}, {500, 325}, {274, 464}, {622, 674}, {454, 762}};
+    const std::vector<std::pair<int, int>> expected_pixels = {
+        {500, 500}, {500, 325}, {274, 464}, {622, 674}, {454, 762}};
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         EXPECT_EQ(std::pair(pixels[i].x, pixels[i].y), expected_pixels[i]) << "marker " << i + 1;
     }

@@ -1,6 +1,6 @@
+#include "search/record_text.h"
 #include "search/hit_counter.h"
 #include "search/match_text.h"
-#include "search/record_text.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +80,15 @@ TEST_F(ExampleRecord, IncompleteRecordsAreDroppedButTheirDebugLinesStay)
     counter.count(1, 0, {-0.5, 0.25}, out.debug_text);
     counter.finish(out);
     EXPECT_TRUE(out.records.empty());
-    EXPECT_EQ(out.debug_text, "Master: 101, Normalizer: 303, Target: 202, Difference distance: -0.5, Difference "
-                              "angle: 0.25, Marker: 3\r\n");
+    EXPECT_EQ(out.debug_text,
+              "Master: 101, Normalizer: 303, Target: 202, Difference distance: -0.5, Difference "
+              "angle: 0.25, Marker: 3\r\n");
 }
 
 TEST_F(ExampleRecord, ARecordWithoutHitsShowsIntegerZeros)
 {
-    EXPECT_EQ(match_record_text(MatchRecord{0, 1, 0, 0, 0.0, 0.0}, {}, map, pattern), "{'Matches': 0, 'Diff_d': 0, 'Diff_a': 0}");
+    EXPECT_EQ(match_record_text(MatchRecord{0, 1, 0, 0, 0.0, 0.0}, {}, map, pattern),
+              "{'Matches': 0, 'Diff_d': 0, 'Diff_a': 0}");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "starmap/atlas.h"
+#include "common/error.h"
 #include "starmap/map_file.h"
 #include "support/catalogue_fixture.h"
 #include "support/scratch_dir.h"

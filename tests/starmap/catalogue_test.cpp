@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "starmap/catalogue.h"
+#include "common/error.h"
 #include "starmap/map.h"
 #include "support/catalogue_fixture.h"
 
@@ -66,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"nan", catalogue_line("1", "3.0", "1.0", "1.0", "0", "nan")},
                       SkipCase{"only a point", catalogue_line("1", "3.0", ".", "1.0", "0", "0")},
                       // A field that fails before the line runs short: skipped, not fatal.
-                      SkipCase{"short after a bad hip", "H|x|a|b"},
-                      SkipCase{"short after a bad mag", "H|5|a|b|c| |"}),
+                      SkipCase{"short after a bad hip", "H|x|a|b"}, SkipCase{"short after a bad mag", "H|5|a|b|c| |"}),
     [](const auto& test_info) {
         std::string name = test_info.param.name;
-        for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 
@@ -108,12 +108,12 @@ TEST_P(CatalogueShortLines, FailWithFileAndLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CatalogueShortLines,
-    ::testing::Values(
-        ShortCase{"\n", "hip_main.dat: line 1: field 1 is missing"},
-        ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\n\n", "hip_main.dat: line 2: field 1 is missing"},
-        ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\r\nH|5|a|b|c|6.0|x|y\n",
-                  "hip_main.dat: line 2: field 8 is missing"},
-        ShortCase{"H|5|a|b|c|6.0|x|y|1.0|2.0|z|w|3.0", "hip_main.dat: line 1: field 13 is missing"}));
+    ::testing::Values(ShortCase{"\n", "hip_main.dat: line 1: field 1 is missing"},
+                      ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\n\n",
+                                "hip_main.dat: line 2: field 1 is missing"},
+                      ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\r\nH|5|a|b|c|6.0|x|y\n",
+                                "hip_main.dat: line 2: field 8 is missing"},
+                      ShortCase{"H|5|a|b|c|6.0|x|y|1.0|2.0|z|w|3.0", "hip_main.dat: line 1: field 13 is missing"}));
 
 // The filter at the epoch: strict declination test, inclusive magnitude test.
 TEST(MapStars, FiltersOnDeclinationAtTheEpochAndMagnitude)
@@ -148,10 +148,10 @@ TEST(MapStars, LatitudeBoundsOfTheDeclinationTest)
 
 TEST(MapStars, TheWorkedFoldExample)
 {
-    const auto catalogue = Catalogue::parse(
-        catalogue_line("42", "3.50", "100.00000000", "+80.00000000", "0.00", "1000.00") + "\n" +
-            catalogue_line("43", "3.50", "200.00000000", "+80.00000000", "0.00", "1000.00"),
-        "cat");
+    const auto catalogue =
+        Catalogue::parse(catalogue_line("42", "3.50", "100.00000000", "+80.00000000", "0.00", "1000.00") + "\n" +
+                             catalogue_line("43", "3.50", "200.00000000", "+80.00000000", "0.00", "1000.00"),
+                         "cat");
     Map map(40000, AtlasParameters::make(45, 0, 0, 0, 4.5, 3));
     map.read_stars(catalogue);
     ASSERT_EQ(map.stars.size(), 2u);

@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "starmap/map_file.h"
+#include "common/error.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ Map sample_map()
 {
     Map map(12500, AtlasParameters::make(45, 0, 500, 60000, 4.5, 3));
     map.stars = {Star{10, 3.5, 0, 0, 1e-7, -2e-7, 0.1, -0.2}, Star{30, 4.0, 0, -5, 0, 0, 0, -5},
-                 Star{20, -1.44, 0, 5, 0, 0, 0, 5}, Star{40, 0.1 + 0.2, 10, 0, 0, 0, 10, 0},
-                 Star{50, 2.0, 0, 30, 0, 0, 0, 30}, Star{60, 2.0, 0, 30, 0, 0, 0, 30}};
+                 Star{20, -1.44, 0, 5, 0, 0, 0, 5},           Star{40, 0.1 + 0.2, 10, 0, 0, 0, 10, 0},
+                 Star{50, 2.0, 0, 30, 0, 0, 0, 30},           Star{60, 2.0, 0, 30, 0, 0, 0, 30}};
     map.build_tables();
     return map;
 }

@@ -31,8 +31,8 @@ std::vector<std::int32_t> neighbour_hips(const Map& map, std::size_t s)
 
 class WorkedExample : public ::testing::TestWithParam<NeighbourMethod> {
 protected:
-    Map map = map_of({still(10, 0, 0), still(30, 0, -5), still(20, 0, 5), still(40, 10, 0), still(50, 0, 30)}, 3,
-                     GetParam());
+    Map map =
+        map_of({still(10, 0, 0), still(30, 0, -5), still(20, 0, 5), still(40, 10, 0), still(50, 0, 30)}, 3, GetParam());
 };
 
 TEST_P(WorkedExample, DistancesNearestFirstTiesInListOrder)
@@ -139,11 +139,20 @@ std::vector<Star> random_sky(std::mt19937_64& random, std::size_t count)
         const double d = std::asin(sin_de(random)) * 180 / M_PI;
         stars.push_back(still(hip++, r, d));
         switch (random() % 8) {
-        case 0: stars.push_back(still(hip++, r, -d)); break;                 // mirror: equal distances
-        case 1: stars.push_back(still(hip++, r, d)); break;                  // coincident
-        case 2: stars.push_back(still(hip++, r + 1e-9, d)); break;           // near-coincident
-        case 3: stars.push_back(still(hip++, std::fmod(r + 180, 360), d)); break;
-        default: break;
+            case 0:
+                stars.push_back(still(hip++, r, -d));
+                break;  // mirror: equal distances
+            case 1:
+                stars.push_back(still(hip++, r, d));
+                break;  // coincident
+            case 2:
+                stars.push_back(still(hip++, r + 1e-9, d));
+                break;  // near-coincident
+            case 3:
+                stars.push_back(still(hip++, std::fmod(r + 180, 360), d));
+                break;
+            default:
+                break;
         }
     }
     stars.resize(count);

@@ -32,13 +32,13 @@ constexpr double kMas = 2.78e-07;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalculateNewCoordinates,
-    ::testing::Values(MoveCase{100, 80, 0, 1000 * kMas, 40000, 280, 88.88},   // fold turns ra by 180
-                      MoveCase{200, 80, 0, 1000 * kMas, 40000, 20, 88.88},    // ... the other way
-                      MoveCase{350, 10, 2000 * kMas, 0, 30000, 6.68, 10},     // wraps past 360
-                      MoveCase{5, 10, -1500 * kMas, 0, 20000, 356.66, 10},    // wraps below 0
-                      MoveCase{10, 0, 0.01, 0, 40000, 50, 0},                 // 400 reduced to 40
-                      MoveCase{10, 80, 0, 0.5, 20, 10, 90},                    // exactly 90: no fold
-                      MoveCase{123.4, -12.5, 0.3, 0.2, 0, 123.4, -12.5}));    // epoch 0 is the catalogue
+    ::testing::Values(MoveCase{100, 80, 0, 1000 * kMas, 40000, 280, 88.88},  // fold turns ra by 180
+                      MoveCase{200, 80, 0, 1000 * kMas, 40000, 20, 88.88},   // ... the other way
+                      MoveCase{350, 10, 2000 * kMas, 0, 30000, 6.68, 10},    // wraps past 360
+                      MoveCase{5, 10, -1500 * kMas, 0, 20000, 356.66, 10},   // wraps below 0
+                      MoveCase{10, 0, 0.01, 0, 40000, 50, 0},                // 400 reduced to 40
+                      MoveCase{10, 80, 0, 0.5, 20, 10, 90},                  // exactly 90: no fold
+                      MoveCase{123.4, -12.5, 0.3, 0.2, 0, 123.4, -12.5}));   // epoch 0 is the catalogue
 
 TEST(CalculateNewCoordinates, EpochZeroIsExact)
 {

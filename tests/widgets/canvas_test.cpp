@@ -1,5 +1,5 @@
-#include "common/error.h"
 #include "widgets/canvas.h"
+#include "common/error.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -109,8 +109,9 @@ private slots:
         Canvas canvas({200, 200});
         canvas.resize(200, 200);
         QList<QPair<Qt::MouseButton, QPoint>> presses;
-        connect(&canvas, &Canvas::mouse_pressed,
-                [&presses](const QMouseEvent& event) { presses.append({event.button(), event.position().toPoint()}); });
+        connect(&canvas, &Canvas::mouse_pressed, [&presses](const QMouseEvent& event) {
+            presses.append({event.button(), event.position().toPoint()});
+        });
         QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(120, 45));
         QTest::mouseClick(&canvas, Qt::RightButton, {}, QPoint(7, 190));
         QCOMPARE(presses.size(), 2);

@@ -32,10 +32,18 @@ private slots:
         row.show();
         row.show_running();  // every state is reachable from any other
         switch (StatusRow::State(state)) {
-        case StatusRow::State::Empty: row.clear(); break;
-        case StatusRow::State::Running: row.show_running(); break;
-        case StatusRow::State::Complete: row.show_complete(); break;
-        case StatusRow::State::Failed: row.show_failure("Failed: bad map"); break;
+            case StatusRow::State::Empty:
+                row.clear();
+                break;
+            case StatusRow::State::Running:
+                row.show_running();
+                break;
+            case StatusRow::State::Complete:
+                row.show_complete();
+                break;
+            case StatusRow::State::Failed:
+                row.show_failure("Failed: bad map");
+                break;
         }
         QCOMPARE(int(row.state()), state);
         QCOMPARE(row.progress_bar()->isVisible(), bar);

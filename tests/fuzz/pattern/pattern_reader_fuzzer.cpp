@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const orvane::PatternFile pattern = orvane::decode_pattern(bytes, QStringLiteral("fuzz.ptn"));
         // What was read must write back and read again to the same content.
-        const orvane::PatternFile again =
-            orvane::decode_pattern(orvane::encode_pattern(pattern, QStringLiteral("fuzz.ptn")), QStringLiteral("fuzz.ptn"));
+        const orvane::PatternFile again = orvane::decode_pattern(
+            orvane::encode_pattern(pattern, QStringLiteral("fuzz.ptn")), QStringLiteral("fuzz.ptn"));
         if (again.marker_list != pattern.marker_list || again.image.has_value() != pattern.image.has_value()) {
             __builtin_trap();
         }
