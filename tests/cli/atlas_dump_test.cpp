@@ -32,6 +32,15 @@ void write_worked_example_catalogue()
     testing::write_text_file("hip_main.dat", text);
 }
 
+// The small series of the worked example, written into the working directory.
+bool build_worked_example_maps_here()
+{
+    write_worked_example_catalogue();
+    return cli(QStringList(kSmallSeries) << "--out"
+                                         << ".")
+               .exit_code == 0;
+}
+
 struct UsageCase {
     const char* name;
     QStringList arguments;
@@ -101,11 +110,7 @@ TEST(CliAtlas, AMissingCatalogueFailsWithItsName)
 TEST(CliDump, PrintsTheMapInItsLogicalForm)
 {
     ScratchDir scratch;
-    write_worked_example_catalogue();
-    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out"
-                                            << ".")
-                  .exit_code,
-              0);
+    ASSERT_TRUE(build_worked_example_maps_here());
     const auto result = cli({"dump", "Map_0k BP.map"});
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.startsWith(
@@ -129,11 +134,7 @@ TEST(CliDump, PrintsTheMapInItsLogicalForm)
 TEST(CliDump, NoNormLeavesOutTheDerivedTables)
 {
     ScratchDir scratch;
-    write_worked_example_catalogue();
-    ASSERT_EQ(cli(QStringList(kSmallSeries) << "--out"
-                                            << ".")
-                  .exit_code,
-              0);
+    ASSERT_TRUE(build_worked_example_maps_here());
     const auto result = cli({"dump", "Map_1k BP.map", "--no-norm"});
     ASSERT_EQ(result.exit_code, 0);
     const auto map = QJsonDocument::fromJson(result.out).object();
