@@ -62,16 +62,6 @@ std::uint64_t CborReader::enter_map()
     return length;
 }
 
-bool CborReader::next_is_map() const
-{
-    return reader_.type() == QCborStreamReader::Map;
-}
-
-bool CborReader::at_end_of_container() const
-{
-    return !reader_.hasNext();
-}
-
 void CborReader::leave_container()
 {
     if (reader_.lastError() != QCborError::NoError) fail("truncated or corrupt file");

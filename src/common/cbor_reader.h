@@ -26,8 +26,6 @@ public:
     std::uint64_t enter_map();  // a map of known length; returns its length
     void leave_container();
     void expect_key(std::string_view key);
-    bool next_is_map() const;
-    bool at_end_of_container() const;
 
     std::int64_t read_integer(std::int64_t min, std::int64_t max, std::string_view what);
     double read_double(std::string_view what);
