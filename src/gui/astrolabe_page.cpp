@@ -63,9 +63,9 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     place(*grid, debug_check_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
     grid->setRowStretch(10, 1);
 
-    connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }));
-    connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }));
-    connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }));
+    connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }, *status_));
+    connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }, *status_));
+    connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }, *status_));
 }
 
 QString AstrolabePage::choose_file(const char* description, const char* pattern)

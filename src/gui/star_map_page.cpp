@@ -80,10 +80,10 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
     grid->setRowStretch(12, 1);
 
     connect(start_scale_, &TitledSlider::value_changed, this,
-            [this](double value) { run_guarded([&] { update_start(whole(value)); }); });
+            [this](double value) { run_guarded([&] { update_start(whole(value)); }, *status_); });
     connect(end_scale_, &TitledSlider::value_changed, this,
-            [this](double value) { run_guarded([&] { update_end(whole(value)); }); });
-    connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }));
+            [this](double value) { run_guarded([&] { update_end(whole(value)); }, *status_); });
+    connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }, *status_));
 }
 
 bool StarMapPage::validate_latitude(const QString& input)
