@@ -23,7 +23,7 @@ const Catalogue& real_catalogue()
 
 Map stars_at_limits(int latitude, double magnitude, int neighbours)
 {
-    Map map(0, AtlasParameters::make(latitude, 0, 0, 0, magnitude, neighbours));
+    Map map(0, AtlasParameters::of({.latitude = latitude, .mag_limit = magnitude, .neighbours = neighbours}));
     map.read_stars(real_catalogue());
     return map;
 }
@@ -79,11 +79,20 @@ void BM_AtlasSeries(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        QDir::setCurrent(dir.path());  // the default folder is made in the working directory
         AtlasOptions options;
+        options.base_folder = dir.path();
         options.catalogue_path = QStringLiteral(ORVANE_CATALOGUE_PATH);
-        Atlas atlas(45, 0, 500, 60000, static_cast<double>(state.range(0)) / 10, 100, options);
-        atlas.createAtlas([&](const QString&) { return dir.path(); });
+        const SeriesSettings settings{.latitude = 45,
+                                      .ybp_min = 0,
+                                      .ybp_max = 60000,
+                                      .step_size = 500,
+                                      .mag_limit = static_cast<double>(state.range(0)) / 10,
+                                      .neighbours = 100};
+        Atlas atlas(settings, options);
+        SaveQuestions ask;
+        ask.offers_default_folder = false;
+        ask.choose_folder = [&](const QString&) { return dir.path(); };
+        atlas.createAtlas(ask);
         benchmark::DoNotOptimize(atlas.atlas.size());
     }
 }

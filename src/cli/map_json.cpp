@@ -10,21 +10,21 @@ namespace {
 void write_parameters(JsonWriter& json, const Map& map)
 {
     json.key("latitude");
-    json.value(map.latitude);
+    json.value(map.parameters.latitude);
     json.key("step_size");
-    json.value(map.step_size);
+    json.value(map.parameters.step_size);
     json.key("ybp_min");
-    json.value(map.ybp_min);
+    json.value(map.parameters.ybp_min);
     json.key("ybp_max");
-    json.value(map.ybp_max);
+    json.value(map.parameters.ybp_max);
     json.key("mag_limit");
-    json.value(map.mag_limit);
+    json.value(map.parameters.mag_limit);
     json.key("neighbours");
-    json.value(map.neighbours);
+    json.value(map.parameters.neighbours);
     json.key("dec_limit");
-    json.value(map.dec_limit);
+    json.value(map.parameters.dec_limit);
     json.key("DEG_PER_MAS");
-    json.value(map.DEG_PER_MAS);
+    json.value(map.parameters.DEG_PER_MAS);
     json.key("atlas");
     json.begin_object();
     json.end_object();

@@ -13,4 +13,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A long job stopped because the user asked it to (a cancelled chooser
+// whose maps were discarded, a closed window, Ctrl-C). It has written
+// nothing and removed its temporary files.
+class Cancelled : public Error {
+public:
+    using Error::Error;
+};
+
 }  // namespace orvane

@@ -7,6 +7,8 @@
 #include "start_page.h"
 #include "user_map_page.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QGridLayout>
 #include <QMenuBar>
 
@@ -31,7 +33,8 @@ const std::array<App::PageClass, 4> App::frames = {{
 
 App::App() : App(std::make_unique<QtDialogs>()) {}
 
-App::App(std::unique_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)), container_(new QFrame(this))
+App::App(std::unique_ptr<Dialogs> dialogs)
+    : dialogs_(std::move(dialogs)), working_folder_(QDir::currentPath()), container_(new QFrame(this))
 {
     QPalette red = container_->palette();
     red.setColor(QPalette::Window, QColor("red"));
@@ -60,6 +63,18 @@ App::~App()
 {
     bridge_.close();
     workers_.wait_all();
+}
+
+void App::closeEvent(QCloseEvent* event)
+{
+    const QString running = workers_.running_text();
+    if (!running.isEmpty() &&
+        !dialogs_->ask_yes_no(this, QStringLiteral("Quit?"), running + QStringLiteral(" Stop it and quit?"))) {
+        event->ignore();
+        return;
+    }
+    workers_.stop_all();
+    event->accept();
 }
 
 void App::show_frame(const QString& page_name)

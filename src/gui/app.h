@@ -51,12 +51,23 @@ public:
     QFrame* page_container() const { return container_; }
     // The choosers and message boxes of every page.
     Dialogs& dialogs() const { return *dialogs_; }
+    // The folder the pages work in: the catalogue, "Atlases", the result
+    // files. The process's working directory when the window was made.
+    const QString& working_folder() const { return working_folder_; }
+    void set_working_folder(const QString& folder) { working_folder_ = folder; }
     // How the pages' workers reach the window, and the workers themselves.
     WorkerBridge& bridge() { return bridge_; }
     Workers& workers() { return workers_; }
 
+protected:
+    // While a page's worker runs, asks "A build is running. Stop it and
+    // quit?" (or the search's text); Yes asks the workers to stop and lets
+    // the window close, No keeps it open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     std::unique_ptr<Dialogs> dialogs_;
+    QString working_folder_;
     QFrame* container_;
     std::map<QString, Page*> framedict_;
     WorkerBridge bridge_{this};

@@ -121,14 +121,15 @@ AstrolabePage::Inputs AstrolabePage::read_inputs() const
 
 void AstrolabePage::calculate_astrolabe()
 {
-    start_page_worker(controller_, *status_, *start_button_, [this](WorkerBridge& bridge) {
-        Inputs in{};
-        if (!bridge.run([&] { in = read_inputs(); })) return;
-        Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug);
-        astrolabe.calculate_marker_distances();
-        astrolabe.calculate_marker_bearings();
-        astrolabe.calculate();
-    });
+    start_page_worker(controller_, *status_, *start_button_, QStringLiteral("A search is running."),
+                      [this](WorkerBridge& bridge, const Job&) {
+                          Inputs in{};
+                          if (!bridge.run([&] { in = read_inputs(); })) return;
+                          Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug);
+                          astrolabe.calculate_marker_distances();
+                          astrolabe.calculate_marker_bearings();
+                          astrolabe.calculate();
+                      });
 }
 
 }  // namespace orvane

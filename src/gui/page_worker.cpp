@@ -1,6 +1,7 @@
 #include "page_worker.h"
 
 #include "app.h"
+#include "common/error.h"
 #include "widgets/status_row.h"
 
 #include <QPushButton>
@@ -24,25 +25,29 @@ QString short_failure_text(const char* message)
     return text;
 }
 
-void start_page_worker(App& app, StatusRow& status, QPushButton& start, std::function<void(WorkerBridge&)> work)
+void start_page_worker(App& app, StatusRow& status, QPushButton& start, const QString& running_text,
+                       std::function<void(WorkerBridge&, const Job&)> work)
 {
     start.setEnabled(false);
     WorkerBridge& bridge = app.bridge();
-    app.workers().start([&bridge, &status, &start, work = std::move(work)] {
-        bridge.run([&] { status.show_running(); });
-        try {
-            work(bridge);
+    app.workers().start(running_text, [&bridge, &status, &start, work = std::move(work)](const Job& job) {
+        const auto finish = [&](const std::function<void()>& show) {
             bridge.run([&] {
-                status.show_complete();
+                show();
                 start.setEnabled(true);
             });
+        };
+        try {
+            bridge.run([&] { status.show_running(); });
+            work(bridge, job);
+            finish([&] { status.show_complete(); });
+        } catch (const Cancelled& stopped) {
+            std::cerr << stopped.what() << std::endl;
+            finish([&] { status.show_cancelled(); });
         } catch (const std::exception& error) {
             std::cerr << error.what() << std::endl;
             const QString text = short_failure_text(error.what());
-            bridge.run([&] {
-                status.show_failure(text);
-                start.setEnabled(true);
-            });
+            finish([&] { status.show_failure(text); });
         }
     });
 }

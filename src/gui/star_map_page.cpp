@@ -1,6 +1,7 @@
 #include "star_map_page.h"
 
 #include "app.h"
+#include "common/error.h"
 #include "dialogs.h"
 #include "error_guard.h"
 #include "number_field.h"
@@ -9,13 +10,13 @@
 #include "widgets/status_row.h"
 #include "widgets/titled_slider.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <cmath>
-#include <iostream>
 
 namespace orvane {
 
@@ -36,6 +37,25 @@ QLineEdit* validated_field(const QString& text, bool (*allow)(const QString&))
     auto* field = new QLineEdit(text);
     field->setValidator(new KeyValidator(allow, field));
     return field;
+}
+
+QString discard_text(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("Discard the map just built?")
+                      : QStringLiteral("Discard the %1 maps just built?").arg(count);
+}
+
+QString replace_text(const OtherSeries& others)
+{
+    const AtlasParameters& series = others.parameters;
+    return QStringLiteral(
+               "The folder %1 holds %2 map files of another series (latitude %3°N, magnitude %4, %5 "
+               "neighbours). Replace them with this series?")
+        .arg(QDir::toNativeSeparators(others.folder))
+        .arg(others.files.size())
+        .arg(series.latitude)
+        .arg(series.mag_limit)
+        .arg(series.neighbours);
 }
 
 int whole(double slider_value)
@@ -114,10 +134,10 @@ void StarMapPage::couple_step_to_span(int difference)
     step_scale_->set_range(lower, difference);
 }
 
-long long StarMapPage::size_estimate(int start, int end, int step)
+long long StarMapPage::size_estimate(std::uint64_t bytes)
 {
-    const double estimate = static_cast<double>(end - start) / (static_cast<double>(step) + 1) * 150 + 150;
-    return static_cast<long long>(std::floor(estimate));
+    constexpr std::uint64_t megabyte = 1'000'000;
+    return static_cast<long long>((bytes + megabyte - 1) / megabyte);
 }
 
 QString StarMapPage::confirmation_text(long long estimate)
@@ -137,48 +157,77 @@ void StarMapPage::commence()
         return;
     }
     const int neighbours = read_whole_number(*neighbors_entry_, "Number of nearest neighbours");
-    bool confirmed = false;
-    if (neighbours > neighbours_worth_a_question) {
-        confirmed = dialogs.ask_yes_no(this, QStringLiteral("Large Number"),
-                                       QStringLiteral("The number of nearest neighbours you set may result in "
-                                                      "excessively large file sizes and little additional benefit "
-                                                      "over a value of 100. Continue?"));
-    } else {
-        const long long estimate =
-            size_estimate(whole(start_scale_->value()), whole(end_scale_->value()), whole(step_scale_->value()));
-        confirmed = dialogs.ask_yes_no(this, QStringLiteral("Commence?"), confirmation_text(estimate));
+    if (neighbours > neighbours_worth_a_question &&
+        !dialogs.ask_yes_no(this, QStringLiteral("Large Number"),
+                            QStringLiteral("The number of nearest neighbours you set may result in "
+                                           "excessively large file sizes and little additional benefit "
+                                           "over a value of 100. Continue?"))) {
+        return;
     }
-    if (confirmed) calculate_atlas();
+    // The estimate counts each epoch's stars in the catalogue, so it holds
+    // for every number of neighbours; it is shown before every build.
+    const Atlas series(read_inputs(), atlas_options());
+    const long long estimate = size_estimate(series.estimated_bytes());
+    if (dialogs.ask_yes_no(this, QStringLiteral("Commence?"), confirmation_text(estimate))) calculate_atlas();
 }
 
-StarMapPage::Inputs StarMapPage::read_inputs() const
+SeriesSettings StarMapPage::read_inputs() const
 {
-    return {read_whole_number(*position_entry_, "Position in °N"),
-            whole(start_scale_->value()),
-            whole(step_scale_->value()),
-            whole(end_scale_->value()),
-            mag_scale_->value(),
-            read_whole_number(*neighbors_entry_, "Number of nearest neighbours")};
+    return {.latitude = read_whole_number(*position_entry_, "Position in °N"),
+            .ybp_min = whole(start_scale_->value()),
+            .ybp_max = whole(end_scale_->value()),
+            .step_size = whole(step_scale_->value()),
+            .mag_limit = mag_scale_->value(),
+            .neighbours = read_whole_number(*neighbors_entry_, "Number of nearest neighbours")};
+}
+
+AtlasOptions StarMapPage::atlas_options() const
+{
+    AtlasOptions options;
+    options.base_folder = controller_.working_folder();
+    return options;
+}
+
+SaveQuestions StarMapPage::save_questions(WorkerBridge& bridge)
+{
+    App& app = controller_;
+    // Every question is asked on the GUI thread; a window that has closed
+    // asks nothing, and the maps are discarded.
+    const auto ask = [&bridge](const std::function<void()>& question) {
+        if (!bridge.run(question)) throw Cancelled("the window has closed; nothing was written");
+    };
+    SaveQuestions questions;
+    questions.choose_folder = [&app, ask](const QString& default_folder) {
+        QString answer;
+        ask([&] {
+            answer = app.dialogs().choose_folder(&app, QStringLiteral("Please select a directory"), default_folder);
+        });
+        return answer;
+    };
+    questions.discard = [&app, ask](std::size_t count) {
+        bool discard = false;
+        ask([&] { discard = app.dialogs().ask_yes_no(&app, QStringLiteral("Discard Maps?"), discard_text(count)); });
+        return discard;
+    };
+    questions.replace_other_series = [&app, ask](const OtherSeries& others) {
+        bool replace = false;
+        ask([&] { replace = app.dialogs().ask_yes_no(&app, QStringLiteral("Replace Maps?"), replace_text(others)); });
+        return replace;
+    };
+    return questions;
 }
 
 void StarMapPage::calculate_atlas()
 {
-    App& app = controller_;
-    start_page_worker(app, *status_, *start_button_, [this, &app](WorkerBridge& bridge) {
-        Inputs in{};
-        if (!bridge.run([&] { in = read_inputs(); })) return;
-        Atlas atlas(in.latitude, in.ybp_min, in.step_size, in.ybp_max, in.mag_limit, in.neighbours);
-        atlas.createAtlas([&](const QString& default_folder) {
-            QString answer;
-            const bool asked = bridge.run([&] {
-                answer = app.dialogs().choose_folder(&app, QStringLiteral("Please select a directory"), default_folder);
-            });
-            if (asked) return answer;
-            // The window has closed: keep the maps in the default folder.
-            std::cerr << "The window has closed; the maps go to " << default_folder.toStdString() << std::endl;
-            return default_folder;
-        });
-    });
+    start_page_worker(controller_, *status_, *start_button_, QStringLiteral("A build is running."),
+                      [this](WorkerBridge& bridge, const Job& job) {
+                          SeriesSettings settings{};
+                          if (!bridge.run([&] { settings = read_inputs(); })) return;
+                          AtlasOptions options = atlas_options();
+                          options.cancelled = [&job] { return job.stop.load(); };
+                          Atlas atlas(settings, options);
+                          atlas.createAtlas(save_questions(bridge));
+                      });
 }
 
 }  // namespace orvane

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "page.h"
+#include "starmap/atlas.h"
+
+#include <cstdint>
 
 class QLineEdit;
 class QPushButton;
@@ -10,6 +13,7 @@ namespace orvane {
 class App;
 class StatusRow;
 class TitledSlider;
+class WorkerBridge;
 
 // The Star Map page, where a series of star maps is set up and built: the
 // magnitude limit, the span of epochs (initial year, final year, step), the
@@ -33,8 +37,9 @@ public:
 
     static bool validate_latitude(const QString& input);
     static bool validate_neighbors(const QString& input);
-    // The whole-number part of (end - start) / (step + 1) * 150 + 150, in MB.
-    static long long size_estimate(int start, int end, int step);
+    // Bytes in whole megabytes (10^6 bytes), rounded up: the estimate of
+    // the disk space a series takes.
+    static long long size_estimate(std::uint64_t bytes);
     static QString confirmation_text(long long estimate);
 
     TitledSlider* mag_scale() const { return mag_scale_; }
@@ -47,16 +52,10 @@ public:
     QPushButton* start_button() const { return start_button_; }
 
 private:
-    struct Inputs {
-        int latitude;
-        int ybp_min;
-        int step_size;
-        int ybp_max;
-        double mag_limit;
-        int neighbours;
-    };
-
-    Inputs read_inputs() const;
+    SeriesSettings read_inputs() const;
+    AtlasOptions atlas_options() const;
+    // The questions of the save, asked on the GUI thread through `bridge`.
+    SaveQuestions save_questions(WorkerBridge& bridge);
     void couple_step_to_span(int difference);
     void calculate_atlas();
 

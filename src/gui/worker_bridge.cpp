@@ -76,10 +76,30 @@ Workers::~Workers()
     wait_all();
 }
 
-void Workers::start(std::function<void()> work)
+void Workers::start(const QString& running_text, std::function<void(const Job&)> work)
+{
+    auto job = std::make_shared<Job>(running_text);
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(job);
+    threads_.emplace_back([job, work = std::move(work)] {
+        work(*job);
+        job->finished = true;
+    });
+}
+
+QString Workers::running_text() const
 {
     std::lock_guard lock(mutex_);
-    threads_.emplace_back(std::move(work));
+    for (const auto& job : jobs_) {
+        if (!job->finished) return job->running_text;
+    }
+    return {};
+}
+
+void Workers::stop_all()
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& job : jobs_) job->stop = true;
 }
 
 void Workers::wait_all()
@@ -90,6 +110,8 @@ void Workers::wait_all()
         running.swap(threads_);
     }
     for (std::thread& thread : running) thread.join();
+    std::lock_guard lock(mutex_);
+    std::erase_if(jobs_, [](const auto& job) { return job->finished.load(); });
 }
 
 }  // namespace orvane

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -44,17 +46,33 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// One page worker's job as the window sees it: what to tell the user
+// when the window closes while it runs, and the flag that asks it to stop.
+struct Job {
+    explicit Job(QString running) : running_text(std::move(running)) {}
+
+    const QString running_text;  // "A build is running."
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+};
+
 // The page workers of the tool. Each runs on a thread of its own; the
 // process waits for all of them (wait_all) before it exits.
 class Workers {
 public:
     ~Workers();
-    void start(std::function<void()> work);
+    // Runs `work` on a new thread; `running_text` describes it while it runs.
+    void start(const QString& running_text, std::function<void(const Job&)> work);
+    // The running text of the earliest job still running; empty when none is.
+    QString running_text() const;
+    // Asks every running job to stop.
+    void stop_all();
     void wait_all();
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::thread> threads_;
+    std::vector<std::shared_ptr<Job>> jobs_;
 };
 
 }  // namespace orvane

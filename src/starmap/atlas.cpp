@@ -1,20 +1,20 @@
 #include "atlas.h"
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "common/save_file.h"
 #include "map_file.h"
+#include "spill_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +56,33 @@ bool is_empty_folder(const QString& path)
     return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+// The folders that creating `path` made, outermost first; empty when it
+// existed. Failing to create it is only a warning: the chooser opens anyway.
+QStringList create_folder(const QString& path, const std::function<void(const std::string&)>& warn)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(path); !QFileInfo::exists(at); at = QFileInfo(at).path()) missing.prepend(at);
+    if (!missing.isEmpty() && !QDir().mkpath(path)) {
+        warn(path.toStdString() + ": cannot create the default folder");
+        return {};
+    }
+    return missing;
+}
+
+// Removes the folders that create_folder made, innermost first, while they
+// are empty and not `kept`.
+void remove_unused(const QStringList& created, const QString& kept, const QString& base,
+                   const std::function<void(const std::string&)>& warn)
+{
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+        if (normalised_path(*folder, base) == normalised_path(kept, base) || !is_empty_folder(*folder)) return;
+        if (!QDir().rmdir(*folder)) {
+            warn(folder->toStdString() + ": cannot remove the unused folder");
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 QString map_file_name_for(int ybp, bool exact)
@@ -70,35 +97,43 @@ QString map_file_name_for(int ybp, bool exact)
     return QStringLiteral("Map_") + thousands + QStringLiteral("k BP.map");
 }
 
-QString normalised_path(const QString& path)
+QString normalised_path(const QString& path, const QString& base)
 {
     if (path.isEmpty()) return QStringLiteral(".");
-    return QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path)));
+    return QDir::cleanPath(QDir(base).absoluteFilePath(QDir::fromNativeSeparators(path)));
 }
 
-Atlas::Atlas(int latitude_, int ybp_min_, int step_size_, int ybp_max_, double mag_limit_, int neighbours_,
-             AtlasOptions options)
-    : AtlasParameters(AtlasParameters::make(latitude_, ybp_min_, step_size_, ybp_max_, mag_limit_, neighbours_)),
-      options_(std::move(options))
+Atlas::Atlas(const SeriesSettings& settings, AtlasOptions options)
+    : parameters(AtlasParameters::of(settings)), options_(std::move(options))
 {
     if (!options_.warn) options_.warn = default_warning;
+    if (options_.base_folder.isEmpty()) options_.base_folder = QDir::currentPath();
+    if (epochs().empty()) {
+        throw Error("the series has no epoch: its first year, " + std::to_string(parameters.ybp_min) +
+                    ", is after its last, " + std::to_string(parameters.ybp_max));
+    }
 }
 
 Atlas::~Atlas() = default;
+Atlas::Atlas(Atlas&&) noexcept = default;
 
 std::vector<int> Atlas::epochs() const
 {
-    if (step_size == 0) return {ybp_min};
+    if (parameters.step_size == 0) return {parameters.ybp_min};
     std::vector<int> list;
-    for (long long x = ybp_min; x <= ybp_max; x += step_size) list.push_back(static_cast<int>(x));
+    for (long long x = parameters.ybp_min; x <= parameters.ybp_max; x += parameters.step_size) {
+        list.push_back(static_cast<int>(x));
+    }
     return list;
 }
 
 QString Atlas::default_folder() const
 {
-    const QString name =
-        QStringLiteral("Atlas_%1N_%2k-%3k").arg(latitude).arg(whole_thousands(ybp_min)).arg(whole_thousands(ybp_max));
-    return QDir(QDir::currentPath()).filePath(QStringLiteral("Atlases/") + name);
+    const QString name = QStringLiteral("Atlas_%1N_%2k-%3k")
+                             .arg(parameters.latitude)
+                             .arg(whole_thousands(parameters.ybp_min))
+                             .arg(whole_thousands(parameters.ybp_max));
+    return QDir(options_.base_folder).filePath(QStringLiteral("Atlases/") + name);
 }
 
 QString Atlas::map_file_name(int ybp) const
@@ -109,23 +144,64 @@ QString Atlas::map_file_name(int ybp) const
     return map_file_name_for(ybp, sharing > 1);
 }
 
-void Atlas::createAtlas(const FolderChooser& choose_folder)
+bool Atlas::same_series(const AtlasParameters& other) const
+{
+    return other.latitude == parameters.latitude && other.mag_limit == parameters.mag_limit &&
+           other.neighbours == parameters.neighbours;
+}
+
+void Atlas::createAtlas(const SaveQuestions& ask)
 {
     atlas.clear();
     for (int ybp : epochs()) atlas.push_back({map_key(ybp), ybp, {}});
-    if (!atlas.empty()) {
-        // Parsed once for the whole series; a missing or broken catalogue
-        // ends the series before any folder or file is made.
-        build_all(Catalogue::read(options_.catalogue_path.toStdString()));
+    // Parsed once for the whole series; a missing or broken catalogue
+    // ends the series before any folder or file is made.
+    build_all(read_catalogue());
+    save(ask);
+}
+
+Catalogue Atlas::read_catalogue() const
+{
+    return Catalogue::read(QDir(options_.base_folder).filePath(options_.catalogue_path).toStdString(),
+                           options_.catalogue_path.toStdString());
+}
+
+std::uint64_t Atlas::estimated_bytes() const
+{
+    const Catalogue catalogue = read_catalogue();
+    std::uint64_t total = 0;
+    for (int ybp : epochs()) {
+        Map map(ybp, parameters);
+        map.read_stars(catalogue);
+        total += map_file_size(parameters, map.stars.size());
     }
-    save(choose_folder);
+    return total;
+}
+
+void Atlas::stop_if_cancelled() const
+{
+    if (options_.cancelled && options_.cancelled()) throw Cancelled("the series was stopped; nothing was written");
+}
+
+void Atlas::build_entry(const Catalogue& catalogue, std::size_t index)
+{
+    AtlasEntry& entry = atlas[index];
+    Map map(entry.ybp, parameters);
+    map.createMap(catalogue, options_.method);
+    if (map.stars.empty()) {
+        options_.warn("warning: " + map_file_name(entry.ybp).toStdString() + " has no star: no star of the catalogue " +
+                      "is as bright as magnitude " + format_double(parameters.mag_limit) + " and rises at latitude " +
+                      std::to_string(parameters.latitude) + "°N");
+    }
+    const QString spill = spill_->file_path(QString::number(index) + QStringLiteral(".map"));
+    write_map_file(map, spill);
+    entry.file = spill;
 }
 
 void Atlas::build_all(const Catalogue& catalogue)
 {
-    spill_ = std::make_unique<QTemporaryDir>();
-    if (!spill_->isValid())
-        throw Error("cannot create a temporary folder for the maps: " + spill_->errorString().toStdString());
+    spill_ = std::make_unique<SpillFolder>(options_.spill_root.isEmpty() ? SpillFolder::default_root()
+                                                                         : options_.spill_root);
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const unsigned thread_count =
         std::min<unsigned>(options_.threads == 0 ? hardware : options_.threads, static_cast<unsigned>(atlas.size()));
@@ -139,11 +215,8 @@ void Atlas::build_all(const Catalogue& catalogue)
     auto work = [&] {
         for (std::size_t i = next++; i < atlas.size() && !failed; i = next++) {
             try {
-                Map map(atlas[i].ybp, *this);
-                map.createMap(catalogue, options_.method);
-                const QString spill = spill_->filePath(QString::number(i) + QStringLiteral(".map"));
-                write_map_file(map, spill);
-                atlas[i].file = spill;
+                stop_if_cancelled();
+                build_entry(catalogue, i);
                 std::lock_guard lock(progress_mutex);
                 ++done;
                 if (options_.progress) options_.progress(atlas[i].key, done, atlas.size());
@@ -160,31 +233,84 @@ void Atlas::build_all(const Catalogue& catalogue)
 
     // Report the failure of the earliest epoch, as a serial build would.
     for (const auto& error : errors) {
-        if (error) std::rethrow_exception(error);
+        if (error) {
+            spill_.reset();
+            std::rethrow_exception(error);
+        }
     }
 }
 
-void Atlas::save(const FolderChooser& choose_folder)
+void Atlas::save(const SaveQuestions& ask)
 {
-    const QString folder = default_folder();
-    bool created_here = false;
-    if (!QFileInfo::exists(folder)) {
-        created_here = QDir().mkpath(folder);
-        if (!created_here) options_.warn(folder.toStdString() + ": cannot create the default folder");
+    stop_if_cancelled();
+    const QStringList created =
+        ask.offers_default_folder ? create_folder(default_folder(), options_.warn) : QStringList();
+    QString folder;
+    try {
+        folder = choose_destination(ask);
+    } catch (...) {
+        remove_unused(created, {}, options_.base_folder, options_.warn);
+        spill_.reset();
+        throw;
     }
+    remove_unused(created, folder, options_.base_folder, options_.warn);
+    for (AtlasEntry& entry : atlas) write_entry(entry, folder);
+    spill_.reset();
+}
 
-    const QString answer = choose_folder(folder);
-
-    if (normalised_path(answer) != normalised_path(folder) && created_here && is_empty_folder(folder)) {
-        if (!QDir().rmdir(folder)) options_.warn(folder.toStdString() + ": cannot remove the unused default folder");
+// Asks until the user names a folder that may take the series, or discards
+// the maps (Cancelled). Map files of another series in the chosen folder
+// are removed once the user agrees, so that a folder never holds two series.
+QString Atlas::choose_destination(const SaveQuestions& ask)
+{
+    while (true) {
+        const QString answer = ask.choose_folder(default_folder());
+        stop_if_cancelled();
+        if (answer.isEmpty()) {
+            if (!ask.discard || ask.discard(atlas.size()))
+                throw Cancelled("the maps were discarded; nothing was written");
+            continue;
+        }
+        const QString folder = QDir(options_.base_folder).absoluteFilePath(answer);
+        const OtherSeries others = other_series_in(folder);
+        if (others.files.isEmpty()) return folder;
+        if (!ask.replace_other_series) {
+            throw Error(folder.toStdString() + ": the folder holds " + std::to_string(others.files.size()) +
+                        " map files of another series; choose another folder or remove them");
+        }
+        if (!ask.replace_other_series(others)) continue;
+        for (const QString& name : others.files) {
+            QFile file(QDir(folder).filePath(name));
+            if (!file.remove()) {
+                throw Error(file.fileName().toStdString() + ": cannot remove: " + file.errorString().toStdString());
+            }
+        }
+        return folder;
     }
-    for (AtlasEntry& entry : atlas) write_entry(entry, answer);
+}
+
+// The map files in `folder` that belong to another series. Files that are
+// not readable map files are left alone: they belong to no series.
+OtherSeries Atlas::other_series_in(const QString& folder) const
+{
+    OtherSeries others{folder, {}, {}};
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        try {
+            const Map header = read_map_header(QDir(folder).filePath(name));
+            if (same_series(header.parameters)) continue;
+            if (others.files.isEmpty()) others.parameters = header.parameters;
+            others.files.push_back(name);
+        } catch (const Error&) {
+            continue;
+        }
+    }
+    return others;
 }
 
 void Atlas::write_entry(AtlasEntry& entry, const QString& folder)
 {
-    const QString name = map_file_name(entry.ybp);
-    const QString target = folder.isEmpty() ? name : QDir(folder).filePath(name);
+    const QString target = QDir(folder).filePath(map_file_name(entry.ybp));
     move_into_place(entry.file, target);
     entry.file = target;
 }

@@ -4,31 +4,64 @@
 #include "map.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QTemporaryDir;
-
 namespace orvane {
 
-// Asks the user for the folder the maps go into, opened on `default_folder`.
-// Returns the chosen path, or an empty string when the user cancels. Called
-// once per series, after the last map is built, on the thread that runs
-// createAtlas (a GUI passes a function that asks its GUI thread and waits).
-using FolderChooser = std::function<QString(const QString& default_folder)>;
+class SpillFolder;
+
+// Map files of another series found in the folder chosen for a series.
+struct OtherSeries {
+    QString folder;
+    QStringList files;           // their names, in file-name order
+    AtlasParameters parameters;  // of the first of them
+};
+
+// How saving a series asks the user where its maps go. Each function is
+// called on the thread that runs createAtlas, after the last map is built
+// (a GUI passes functions that ask its GUI thread and wait).
+struct SaveQuestions {
+    // The folder the maps go into, opened on `default_folder`; an empty
+    // answer means the user cancelled.
+    std::function<QString(const QString& default_folder)> choose_folder;
+    // Asked after a cancelled chooser: true discards the `count` maps just
+    // built (nothing is written); false opens the chooser again. Unset:
+    // discard.
+    std::function<bool(std::size_t count)> discard;
+    // Asked when the chosen folder holds map files of another series: true
+    // removes them and writes the series there; false opens the chooser
+    // again. Unset: the save fails with an Error naming the folder.
+    std::function<bool(const OtherSeries& others)> replace_other_series;
+    // Whether the chooser is opened on the default folder, which the save
+    // then creates (with "Atlases") and removes again when it stays unused.
+    bool offers_default_folder = true;
+};
 
 struct AtlasOptions {
+    // The working folder: "Atlases" lies in it, and a relative catalogue
+    // path or chooser answer is taken from it. Empty: the process's working
+    // directory when the Atlas is made.
+    QString base_folder;
     QString catalogue_path = QStringLiteral("hip_main.dat");
     NeighbourMethod method = NeighbourMethod::Grid;
     // Threads that build maps; 0 means std::thread::hardware_concurrency().
     unsigned threads = 0;
+    // Where the spill folder goes; empty: SpillFolder::default_root().
+    QString spill_root;
     // Called after each map is built (from the building thread, serialised).
     std::function<void(const std::string& key, std::size_t done, std::size_t total)> progress;
-    // Non-fatal problems of the save (a folder that could not be made or removed).
+    // Problems that do not stop the series (a map without stars, a folder
+    // that could not be removed). Unset: the error stream.
     std::function<void(const std::string& message)> warn;
+    // Polled from the building threads between maps and before the save;
+    // true stops the series with Cancelled, writing nothing. Must be safe
+    // to call from several threads at once.
+    std::function<bool()> cancelled;
 };
 
 // One map of a series: its key ("map_12000BP"), epoch and where its encoded
@@ -42,39 +75,56 @@ struct AtlasEntry {
 // A series of star maps: builds one Map per epoch and saves each as a map
 // file into a folder the user picks.
 //
-// Built maps are spilled to a temporary folder as encoded map files instead
-// of being held in memory; the maps of a series are built in parallel and
-// the files are identical to a serial build.
-class Atlas : public AtlasParameters {
+// Built maps are spilled to a temporary folder (SpillFolder) as encoded map
+// files instead of being held in memory; the maps of a series are built in
+// parallel and the files are identical to a serial build.
+class Atlas {
 public:
-    Atlas(int latitude, int ybp_min, int step_size, int ybp_max, double mag_limit, int neighbours,
-          AtlasOptions options = {});
+    // Throws Error for settings AtlasParameters::of refuses and for a series
+    // without an epoch (a first epoch after the last).
+    explicit Atlas(const SeriesSettings& settings, AtlasOptions options = {});
     ~Atlas();
+    Atlas(Atlas&&) noexcept;
 
+    const AtlasParameters parameters;
     // The series in order; empty until createAtlas.
     std::vector<AtlasEntry> atlas;
 
-    // Builds every map of the series, then saves them with save().
-    // Throws Error on any failure; a failure while building writes nothing.
-    void createAtlas(const FolderChooser& choose_folder);
-    void save(const FolderChooser& choose_folder);
+    // Builds every map of the series, then saves them with save(). Throws
+    // Error on any failure and Cancelled when the user stopped it or
+    // discarded the maps; then nothing is written and the spill folder is gone.
+    void createAtlas(const SaveQuestions& ask);
+    void save(const SaveQuestions& ask);
 
     std::vector<int> epochs() const;
-    // Working directory / "Atlases" / "Atlas_45N_0k-60k".
+    // Base folder / "Atlases" / "Atlas_45N_0k-60k".
     QString default_folder() const;
     // "Map_12k BP.map"; an epoch that shares its thousand with another epoch
     // of the series is named by its exact value in thousands ("Map_12.5k BP.map").
     QString map_file_name(int ybp) const;
+    // Whether a map with these parameters belongs to this series: the same
+    // latitude, magnitude limit and number of neighbours.
+    bool same_series(const AtlasParameters& other) const;
+
+    // The disk space the series' map files will take, in bytes, to within
+    // a few bytes a map: each epoch's stars are counted from the catalogue
+    // (read now, as createAtlas would). Throws Error when it cannot be read.
+    std::uint64_t estimated_bytes() const;
 
     // Reads a built map back (from its spill or written file).
     Map load(std::size_t index) const;
 
 private:
+    Catalogue read_catalogue() const;
     void build_all(const Catalogue& catalogue);
+    void build_entry(const Catalogue& catalogue, std::size_t index);
+    void stop_if_cancelled() const;
+    QString choose_destination(const SaveQuestions& ask);
+    OtherSeries other_series_in(const QString& folder) const;
     void write_entry(AtlasEntry& entry, const QString& folder);
 
     AtlasOptions options_;
-    std::unique_ptr<QTemporaryDir> spill_;
+    std::unique_ptr<SpillFolder> spill_;
 };
 
 // "Map_" + thousands + "k BP.map"; with exact set, a non-whole thousand is
@@ -82,8 +132,8 @@ private:
 QString map_file_name_for(int ybp, bool exact);
 
 // The lexical normal form used to compare folder paths: made absolute
-// against the working directory, separators folded, "." and ".." resolved
-// (links are not followed); an empty path (a cancelled chooser) is ".".
-QString normalised_path(const QString& path);
+// against `base`, separators folded, "." and ".." resolved (links are not
+// followed); an empty path (a cancelled chooser) is ".".
+QString normalised_path(const QString& path, const QString& base);
 
 }  // namespace orvane

@@ -4,6 +4,17 @@
 
 namespace orvane {
 
+// What the user chooses for a series of star maps (the Star Map page's
+// inputs, orvane-cli atlas's options).
+struct SeriesSettings {
+    int latitude = 0;      // observer's northern latitude, degrees, 0..90
+    int ybp_min = 0;       // first epoch, years before present, 0 or more
+    int ybp_max = 0;       // last epoch allowed, years before present
+    int step_size = 0;     // years between epochs, 0 or more; 0 means a single map
+    double mag_limit = 0;  // faintest magnitude admitted
+    int neighbours = 0;    // nearest neighbours per star, 0 or more
+};
+
 // The parameters shared by a series of maps and carried by each map of it,
 // in their stored order.
 struct AtlasParameters {
@@ -16,11 +27,10 @@ struct AtlasParameters {
     int dec_limit = 0;                         // -(90 - latitude): lowest declination admitted, exclusive
     double DEG_PER_MAS = orvane::DEG_PER_MAS;  // degrees per milliarcsecond
 
-    // Note the argument order: ybp_min before step_size.
-    static AtlasParameters make(int latitude, int ybp_min, int step_size, int ybp_max, double mag_limit, int neighbours)
-    {
-        return {latitude, step_size, ybp_min, ybp_max, mag_limit, neighbours, -(90 - latitude), orvane::DEG_PER_MAS};
-    }
+    // The parameters of a series with these settings. Throws Error for a
+    // latitude outside 0..90, a negative epoch, step or number of
+    // neighbours, or a magnitude limit that is not a finite number.
+    static AtlasParameters of(const SeriesSettings& settings);
 
     friend bool operator==(const AtlasParameters&, const AtlasParameters&) = default;
 };

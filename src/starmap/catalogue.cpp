@@ -150,18 +150,19 @@ Catalogue Catalogue::parse(std::string_view text, std::string_view file_name)
     return catalogue;
 }
 
-Catalogue Catalogue::read(const std::string& path)
+Catalogue Catalogue::read(const std::string& path, const std::string& shown_name)
 {
+    const std::string& name = shown_name.empty() ? path : shown_name;
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(path + ": cannot open the catalogue: " + file.errorString().toStdString());
+        throw Error(name + ": cannot open the catalogue: " + file.errorString().toStdString());
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw Error(path + ": cannot read the catalogue: " + file.errorString().toStdString());
+        throw Error(name + ": cannot read the catalogue: " + file.errorString().toStdString());
     }
     file.close();
-    return parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), path);
+    return parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), name);
 }
 
 }  // namespace orvane

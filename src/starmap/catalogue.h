@@ -35,8 +35,9 @@ std::vector<std::string> chop(std::string_view line);
 // depend on the epoch, so a series parses the file once.
 class Catalogue {
 public:
-    // Reads and parses the file; throws Error if it cannot be read.
-    static Catalogue read(const std::string& path);
+    // Reads and parses the file; throws Error if it cannot be read. Errors
+    // name the file `shown_name` (by default `path`).
+    static Catalogue read(const std::string& path, const std::string& shown_name = {});
     // Parses catalogue text; file_name is used in error messages only.
     static Catalogue parse(std::string_view text, std::string_view file_name);
 

@@ -2,7 +2,7 @@
 
 namespace orvane {
 
-Map::Map(int epoch, const AtlasParameters& parent) : AtlasParameters(parent), ybp(epoch) {}
+Map::Map(int epoch, const AtlasParameters& series) : parameters(series), ybp(epoch) {}
 
 void Map::createMap(const Catalogue& catalogue, NeighbourMethod method)
 {
@@ -15,7 +15,7 @@ void Map::read_stars(const Catalogue& catalogue)
     stars.clear();
     for (const CatalogueEntry& entry : catalogue.entries()) {
         const SkyPosition at_epoch = calculate_new_coordinates(entry.ra, entry.de, entry.pm_ra, entry.pm_de, ybp);
-        if (at_epoch.de > dec_limit && entry.mag <= mag_limit) {
+        if (at_epoch.de > parameters.dec_limit && entry.mag <= parameters.mag_limit) {
             stars.push_back(
                 {entry.hip, entry.mag, entry.ra, entry.de, entry.pm_ra, entry.pm_de, at_epoch.ra, at_epoch.de});
         }
@@ -24,7 +24,7 @@ void Map::read_stars(const Catalogue& catalogue)
 
 void Map::build_tables(NeighbourMethod method)
 {
-    const auto wanted = static_cast<std::size_t>(neighbours < 0 ? 0 : neighbours);
+    const auto wanted = static_cast<std::size_t>(parameters.neighbours < 0 ? 0 : parameters.neighbours);
     NeighbourRows rows = method == NeighbourMethod::Grid ? nearest_neighbours(stars, wanted)
                                                          : nearest_neighbours_all_pairs(stars, wanted);
     std::vector<PositionTerms> at_epoch;

@@ -26,11 +26,12 @@ enum class NeighbourMethod { Grid, AllPairs };
 //   norm_dist[s][n][t] = distance(s, t) / distance(s, n)
 //   norm_ang[s][n][t]  = angle(s, n) - angle(s, t), wrapped once into [-180, 180]
 // The two normalised tables are computed on request, never stored.
-class Map : public AtlasParameters {
+class Map {
 public:
     Map() = default;
-    Map(int ybp, const AtlasParameters& parent);
+    Map(int ybp, const AtlasParameters& parameters);
 
+    AtlasParameters parameters;  // of the series the map belongs to
     int ybp = 0;
     std::vector<Star> stars;
 

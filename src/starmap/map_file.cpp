@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -55,21 +56,21 @@ std::vector<T> read_column(CborReader& in, std::size_t count, const char* what)
 void write_parameters(QCborStreamWriter& out, const Map& map)
 {
     out.append(QLatin1String("latitude"));
-    out.append(qint64(map.latitude));
+    out.append(qint64(map.parameters.latitude));
     out.append(QLatin1String("step_size"));
-    out.append(qint64(map.step_size));
+    out.append(qint64(map.parameters.step_size));
     out.append(QLatin1String("ybp_min"));
-    out.append(qint64(map.ybp_min));
+    out.append(qint64(map.parameters.ybp_min));
     out.append(QLatin1String("ybp_max"));
-    out.append(qint64(map.ybp_max));
+    out.append(qint64(map.parameters.ybp_max));
     out.append(QLatin1String("mag_limit"));
-    out.append(map.mag_limit);
+    out.append(map.parameters.mag_limit);
     out.append(QLatin1String("neighbours"));
-    out.append(qint64(map.neighbours));
+    out.append(qint64(map.parameters.neighbours));
     out.append(QLatin1String("dec_limit"));
-    out.append(qint64(map.dec_limit));
+    out.append(qint64(map.parameters.dec_limit));
     out.append(QLatin1String("DEG_PER_MAS"));
-    out.append(map.DEG_PER_MAS);
+    out.append(map.parameters.DEG_PER_MAS);
     out.append(QLatin1String("atlas"));
     out.startMap(0);
     out.endMap();
@@ -133,15 +134,15 @@ double read_double(CborReader& in, const char* key)
 
 void read_parameters(CborReader& in, Map& map)
 {
-    map.latitude = read_int(in, "latitude");
-    map.step_size = read_int(in, "step_size");
-    map.ybp_min = read_int(in, "ybp_min");
-    map.ybp_max = read_int(in, "ybp_max");
-    map.mag_limit = read_double(in, "mag_limit");
-    map.neighbours = read_int(in, "neighbours");
-    if (map.neighbours < 0) in.fail("corrupt file: neighbours is negative");
-    map.dec_limit = read_int(in, "dec_limit");
-    map.DEG_PER_MAS = read_double(in, "DEG_PER_MAS");
+    map.parameters.latitude = read_int(in, "latitude");
+    map.parameters.step_size = read_int(in, "step_size");
+    map.parameters.ybp_min = read_int(in, "ybp_min");
+    map.parameters.ybp_max = read_int(in, "ybp_max");
+    map.parameters.mag_limit = read_double(in, "mag_limit");
+    map.parameters.neighbours = read_int(in, "neighbours");
+    if (map.parameters.neighbours < 0) in.fail("corrupt file: neighbours is negative");
+    map.parameters.dec_limit = read_int(in, "dec_limit");
+    map.parameters.DEG_PER_MAS = read_double(in, "DEG_PER_MAS");
     in.expect_key("atlas");
     if (in.enter_map() != 0) in.fail("corrupt file: the atlas entry of a map is not empty");
     in.leave_container();
@@ -193,7 +194,7 @@ void read_tables(CborReader& in, Map& map)
     if (in.enter_map() != 3) in.fail("corrupt file: the distance table has the wrong shape");
     in.expect_key("row_size");
     const auto row_size = static_cast<std::size_t>(in.read_integer(0, kIntMax, "the row size"));
-    if (row_size != neighbour_row_size(n, static_cast<std::size_t>(map.neighbours))) {
+    if (row_size != neighbour_row_size(n, static_cast<std::size_t>(map.parameters.neighbours))) {
         in.fail("corrupt file: the row size does not match the star count and neighbours");
     }
     // 20 bytes per entry must be present before anything is allocated.
@@ -251,6 +252,38 @@ Map decode_map(const QByteArray& bytes, const QString& file_name)
     read_tables(in, map);
     in.leave_container();
     in.expect_end();
+    return map;
+}
+
+std::uint64_t map_file_size(const AtlasParameters& parameters, std::size_t star_count)
+{
+    // The file of a map without stars holds every key and head; the columns
+    // add 68 bytes per star and 20 per neighbour entry, and each of their 11
+    // byte-string heads grows by at most 8 bytes.
+    constexpr std::uint64_t kBytesPerStar = 4 + 7 * 8;
+    constexpr std::uint64_t kBytesPerEntry = 4 + 8 + 8;
+    constexpr std::uint64_t kColumnHeadGrowth = 11 * 8;
+    const std::uint64_t entries =
+        star_count * neighbour_row_size(star_count, static_cast<std::size_t>(std::max(parameters.neighbours, 0)));
+    const auto empty = static_cast<std::uint64_t>(encode_map(Map(0, parameters)).size());
+    return empty + star_count * kBytesPerStar + entries * kBytesPerEntry + kColumnHeadGrowth;
+}
+
+Map read_map_header(const QString& path)
+{
+    // The header (type, version, the nine parameters and the epoch) takes
+    // about 200 bytes.
+    constexpr qint64 kHeaderBytes = 4096;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
+    }
+    CborReader in(file.read(kHeaderBytes), path);
+    if (in.expect_header(kMapFileType, kMapFileVersion, "a map file") != kMapFields) {
+        in.fail("corrupt file: wrong number of entries");
+    }
+    Map map;
+    read_parameters(in, map);
     return map;
 }
 

@@ -25,6 +25,17 @@ QByteArray encode_map(const Map& map);
 // future, truncated or inconsistent file throws Error naming `file_name`.
 Map decode_map(const QByteArray& bytes, const QString& file_name);
 
+// The size in bytes of the map file of a map with these parameters and
+// `star_count` stars, to within a few bytes (the heads of its columns):
+// for estimating the disk space a series takes before it is built.
+std::uint64_t map_file_size(const AtlasParameters& parameters, std::size_t star_count);
+
+// The series parameters and epoch of a map file, read from its first
+// bytes only (a map file's header is small): for telling which series the
+// maps in a folder belong to. Throws Error naming the file when it is not
+// a map file.
+Map read_map_header(const QString& path);
+
 // Atomically replaces `path` with the encoded map (a failure leaves an
 // earlier file of that name intact); throws Error naming the file.
 void write_map_file(const Map& map, const QString& path);

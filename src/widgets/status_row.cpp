@@ -82,7 +82,8 @@ StatusRow::StatusRow(QWidget* parent)
     : QWidget(parent),
       progress_bar_(new MovingBar),
       label_complete_(coloured_label(QStringLiteral("Complete!"), QColor("green"))),
-      label_failure_(coloured_label(QString(), QColor("red")))
+      label_failure_(coloured_label(QString(), QColor("red"))),
+      label_cancelled_(new QLabel(QStringLiteral("Cancelled")))
 {
     // A range of (0, 0) makes the bar indeterminate: a block moving to and fro.
     keep_toolkit_colours(*this);
@@ -97,9 +98,9 @@ StatusRow::StatusRow(QWidget* parent)
     clear();
 }
 
-std::array<QWidget*, 3> StatusRow::parts() const
+std::array<QWidget*, 4> StatusRow::parts() const
 {
-    return {progress_bar_, label_complete_, label_failure_};
+    return {progress_bar_, label_complete_, label_failure_, label_cancelled_};
 }
 
 const QTimer& StatusRow::animation() const
@@ -121,6 +122,11 @@ void StatusRow::show_failure(const QString& message)
 {
     label_failure_->setText(message);
     show_only(label_failure_, State::Failed);
+}
+
+void StatusRow::show_cancelled()
+{
+    show_only(label_cancelled_, State::Cancelled);
 }
 
 void StatusRow::clear()

@@ -156,7 +156,7 @@ TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
 TEST(DumpCommand, StillDumpsMaps)
 {
     ScratchDir scratch;
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 1));
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 1}));
     map.stars = {Star{7, 3, 10, 10, 0, 0, 10, 10}, Star{8, 3, 11, 10, 0, 0, 11, 10}};
     map.build_tables();
     write_map_file(map, "tiny.map");

@@ -39,7 +39,7 @@ struct Setup : testing::PageFixture<AstrolabePage> {
 // drawn from it, written into the working directory.
 void write_files()
 {
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 4));
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 4}));
     const double positions[][2] = {{10, 10}, {10, 11}, {11, 10}, {11.2, 11.3}, {30, 40}, {200, -20}};
     std::int32_t hip = 1;
     for (const auto& [ra, de] : positions) map.stars.push_back(Star{hip++, 3.0, ra, de, 0, 0, ra, de});

@@ -1,5 +1,6 @@
 #include "gui/star_map_page.h"
 #include "gui/app.h"
+#include "starmap/map_file.h"
 #include "support/captured_stream.h"
 #include "support/catalogue_fixture.h"
 #include "support/page_fixture.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -23,19 +25,41 @@ namespace orvane {
 
 namespace {
 
+// The page in a window whose working folder is a fresh folder of its own.
 struct Setup : testing::PageFixture<StarMapPage> {
-    Setup() : PageFixture("StarMapPage") {}
+    QTemporaryDir work;
 
+    Setup() : PageFixture("StarMapPage") { app->set_working_folder(work.path()); }
+
+    QString at(const QString& name) const { return QDir(work.path()).filePath(name); }
     void press_start() const { QTest::mouseClick(page->start_button(), Qt::LeftButton); }
     void wait_for_worker() const { QTRY_VERIFY_WITH_TIMEOUT(page->start_button()->isEnabled(), 60000); }
-};
 
-void write_small_catalogue()
-{
-    std::string text;
-    for (int i = 0; i < 10; ++i) text += testing::still_star(100 + i, i * 36.0, 10.0 + i) + "\n";
-    testing::write_text_file("hip_main.dat", text);
-}
+    void write_small_catalogue() const
+    {
+        std::string text;
+        for (int i = 0; i < 10; ++i) text += testing::still_star(100 + i, i * 36.0, 10.0 + i) + "\n";
+        testing::write_text_file(at("hip_main.dat"), text);
+    }
+
+    // Latitude 45, 3 neighbours, the epochs 10 000 to 12 000 in steps of 1000.
+    void set_small_series() const
+    {
+        page->position_entry()->setText("45");
+        page->neighbors_entry()->setText("3");
+        page->start_scale()->set_value(10000);
+        page->end_scale()->set_value(12000);
+        page->step_scale()->set_value(1000);
+    }
+
+    // Everything in the working folder but the catalogue.
+    QStringList written() const
+    {
+        QStringList names = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.removeAll("hip_main.dat");
+        return names;
+    }
+};
 
 }  // namespace
 
@@ -122,7 +146,6 @@ private slots:
         QCOMPARE(s.page->step_scale()->from(), 0.0);
         QCOMPARE(s.page->step_scale()->to(), 0.0);
         QCOMPARE(s.page->step_scale()->value(), 0.0);
-        QCOMPARE(StarMapPage::size_estimate(60000, 60000, 0), 150LL);
 
         s.page->start_scale()->set_value(20000);
         s.page->end_scale()->set_value(30000);
@@ -152,81 +175,91 @@ private slots:
         QCOMPARE(s.page->step_scale()->from(), 500.0);
     }
 
-    void size_estimate_data()
+    void size_estimate_rounds_up_to_whole_megabytes_data()
     {
-        QTest::addColumn<int>("start");
-        QTest::addColumn<int>("end");
-        QTest::addColumn<int>("step");
-        QTest::addColumn<long long>("estimate");
-        QTest::newRow("defaults") << 0 << 60000 << 500 << 18114LL;
-        QTest::newRow("ten thousand") << 10000 << 20000 << 1000 << 1648LL;
-        QTest::newRow("one epoch") << 30000 << 30000 << 0 << 150LL;
-        QTest::newRow("step zero apart") << 20000 << 30000 << 0 << 1500150LL;
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<long long>("megabytes");
+        QTest::newRow("nothing") << quint64(0) << 0LL;
+        QTest::newRow("one byte") << quint64(1) << 1LL;
+        QTest::newRow("one megabyte") << quint64(1'000'000) << 1LL;
+        QTest::newRow("just above") << quint64(1'000'001) << 2LL;
+        QTest::newRow("the default series") << quint64(176'300'000) << 177LL;
     }
 
-    void size_estimate()
+    void size_estimate_rounds_up_to_whole_megabytes()
     {
-        QFETCH(int, start);
-        QFETCH(int, end);
-        QFETCH(int, step);
-        QFETCH(long long, estimate);
-        QCOMPARE(StarMapPage::size_estimate(start, end, step), estimate);
+        QFETCH(quint64, bytes);
+        QFETCH(long long, megabytes);
+        QCOMPARE(StarMapPage::size_estimate(bytes), megabytes);
     }
 
     void start_dialogs_data()
     {
         QTest::addColumn<QString>("latitude");
         QTest::addColumn<QString>("neighbours");
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("large_number_answer");
+        QTest::addColumn<QStringList>("titles");
         QTest::newRow("both empty") << ""
-                                    << ""
-                                    << "warning"
-                                    << "Missing Latitude"
-                                    << "Please input a position between 0°N and 90°N";
+                                    << "" << false << QStringList{"Missing Latitude"};
         QTest::newRow("no latitude") << ""
-                                     << "100"
-                                     << "warning"
-                                     << "Missing Latitude"
-                                     << "Please input a position between 0°N and 90°N";
-        QTest::newRow("100 neighbours")
-            << "45"
-            << "100"
-            << "ask_yes_no"
-            << "Commence?"
-            << "Start the calculated with the parameters specified? Calculations may take several minutes to "
-               "complete. \nThe total file size may be 18114 MB or more. Make sure enough space is available.";
-        QTest::newRow("101 neighbours")
-            << "45"
-            << "101"
-            << "ask_yes_no"
-            << "Large Number"
-            << "The number of nearest neighbours you set may result in excessively large file sizes and little "
-               "additional benefit over a value of 100. Continue?";
+                                     << "100" << false << QStringList{"Missing Latitude"};
+        QTest::newRow("100 neighbours") << "45"
+                                        << "100" << false << QStringList{"Commence?"};
+        QTest::newRow("101 neighbours, No") << "45"
+                                            << "101" << false << QStringList{"Large Number"};
+        QTest::newRow("101 neighbours, Yes") << "45"
+                                             << "101" << true << QStringList{"Large Number", "Commence?"};
     }
 
-    // Answering No (the script's default) changes nothing.
+    // Answering No to the last question changes nothing.
     void start_dialogs()
     {
         QFETCH(QString, latitude);
         QFETCH(QString, neighbours);
-        QFETCH(QString, kind);
-        QFETCH(QString, title);
-        QFETCH(QString, text);
+        QFETCH(bool, large_number_answer);
+        QFETCH(QStringList, titles);
         Setup s;
+        s.write_small_catalogue();
         s.page->position_entry()->setText(latitude);
         s.page->neighbors_entry()->setText(neighbours);
+        s.dialogs->answers = {large_number_answer, false};
         s.press_start();
-        QCOMPARE(s.dialogs->calls.size(), std::size_t(1));
-        QCOMPARE(s.dialogs->calls[0].kind, kind);
-        QCOMPARE(s.dialogs->calls[0].title, title);
-        QCOMPARE(s.dialogs->calls[0].text, text);
+        QStringList asked;
+        for (const auto& call : s.dialogs->calls) asked.push_back(call.title);
+        QCOMPARE(asked, titles);
+        const auto& first = s.dialogs->calls[0];
+        if (first.title == "Missing Latitude") {
+            QCOMPARE(first.kind, QString("warning"));
+            QCOMPARE(first.text, QString("Please input a position between 0°N and 90°N"));
+        }
+        if (first.title == "Large Number") {
+            QCOMPARE(first.text, QString("The number of nearest neighbours you set may result in excessively large "
+                                         "file sizes and little additional benefit over a value of 100. Continue?"));
+        }
         QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
         QVERIFY(s.page->start_button()->isEnabled());
+        QCOMPARE(s.written(), QStringList());
     }
 
-    void empty_neighbours_fail_before_any_dialog()
+    // The question states the estimate of the real files: the default series
+    // of the shipped catalogue at magnitude 4.5 takes about 176 MB.
+    void the_question_estimates_the_real_files()
+    {
+        Setup s;
+        QVERIFY(QFile::copy(ORVANE_CATALOGUE_PATH, s.at("hip_main.dat")));
+        s.page->position_entry()->setText("45");
+        s.press_start();
+        QCOMPARE(s.dialogs->calls.size(), std::size_t(1));
+        const QString text = s.dialogs->calls[0].text;
+        QVERIFY2(text.startsWith("Start the calculated with the parameters specified? Calculations may take several "
+                                 "minutes to complete. \nThe total file size may be "),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(" MB or more. Make sure enough space is available."));
+        const long long megabytes = text.section("may be ", 1).section(' ', 0, 0).toLongLong();
+        QVERIFY2(megabytes > 160 && megabytes < 195, qPrintable(text));
+    }
+
+    void empty_neighbours_fail_in_red_before_any_dialog()
     {
         Setup s;
         s.page->position_entry()->setText("45");
@@ -235,22 +268,30 @@ private slots:
         s.press_start();
         QVERIFY(s.dialogs->calls.empty());
         QVERIFY(errors.text().find("Number of nearest neighbours") != std::string::npos);
-        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(s.page->status()->label_failure()->text().contains("Number of nearest neighbours"));
+    }
+
+    void a_missing_catalogue_fails_in_red_before_the_question()
+    {
+        Setup s;
+        s.page->position_entry()->setText("45");
+        testing::CapturedStream errors(std::cerr);
+        s.press_start();
+        QVERIFY(s.dialogs->calls.empty());
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: hip_main.dat: cannot open"));
+        QVERIFY(errors.text().find("hip_main.dat: cannot open the catalogue") != std::string::npos);
     }
 
     void a_build_ends_complete_with_the_files_in_the_chosen_folder()
     {
-        testing::ScratchDir scratch;
-        write_small_catalogue();
-        QDir().mkdir("chosen");
         Setup s;
-        s.page->position_entry()->setText("45");
-        s.page->neighbors_entry()->setText("3");
-        s.page->start_scale()->set_value(10000);
-        s.page->end_scale()->set_value(12000);
-        s.page->step_scale()->set_value(1000);
+        s.write_small_catalogue();
+        QDir().mkdir(s.at("chosen"));
+        s.set_small_series();
         s.dialogs->answers.push_back(true);
-        s.dialogs->paths.push_back(scratch.file("chosen"));
+        s.dialogs->paths.push_back(s.at("chosen"));
         s.press_start();
         QVERIFY(!s.page->start_button()->isEnabled());  // no second run meanwhile
         s.wait_for_worker();
@@ -259,37 +300,111 @@ private slots:
         const auto& chooser = s.dialogs->calls.back();
         QCOMPARE(chooser.kind, QString("choose_folder"));
         QCOMPARE(chooser.title, QString("Please select a directory"));
-        QCOMPARE(chooser.text, QDir(scratch.path()).filePath("Atlases/Atlas_45N_10k-12k"));
+        QCOMPARE(chooser.text, s.at("Atlases/Atlas_45N_10k-12k"));
         for (const char* name : {"Map_10k BP.map", "Map_11k BP.map", "Map_12k BP.map"}) {
-            QVERIFY2(QFileInfo::exists(scratch.file(QString("chosen/") + name)), name);
+            QVERIFY2(QFileInfo::exists(s.at(QString("chosen/") + name)), name);
         }
+        QCOMPARE(s.written(), QStringList{"chosen"});
+    }
+
+    void a_cancelled_chooser_asks_before_the_maps_are_discarded()
+    {
+        Setup s;
+        s.write_small_catalogue();
+        s.set_small_series();
+        // Commence: Yes; chooser: cancel; discard: No; chooser: cancel; discard: Yes.
+        s.dialogs->answers = {true, false, true};
+        s.dialogs->paths = {"", ""};
+        s.press_start();
+        s.wait_for_worker();
+        QStringList asked;
+        for (const auto& call : s.dialogs->calls) asked.push_back(call.title);
+        QCOMPARE(asked, QStringList({"Commence?", "Please select a directory", "Discard Maps?",
+                                     "Please select a directory", "Discard Maps?"}));
+        QCOMPARE(s.dialogs->calls[2].text, QString("Discard the 3 maps just built?"));
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Cancelled);
+        QCOMPARE(s.page->status()->label_cancelled()->text(), QString("Cancelled"));
+        QCOMPARE(s.written(), QStringList());
+    }
+
+    void a_folder_with_another_series_is_replaced_only_after_asking()
+    {
+        Setup s;
+        s.write_small_catalogue();
+        s.set_small_series();
+        s.dialogs->answers = {true};
+        s.dialogs->paths = {s.at("chosen")};
+        QDir().mkdir(s.at("chosen"));
+        s.press_start();
+        s.wait_for_worker();
+
+        s.page->neighbors_entry()->setText("4");
+        s.dialogs->calls.clear();
+        s.dialogs->answers = {true, true};
+        s.dialogs->paths = {s.at("chosen")};
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        const auto& question = s.dialogs->calls.back();
+        QCOMPARE(question.title, QString("Replace Maps?"));
+        QCOMPARE(question.text, QString("The folder %1 holds 3 map files of another series (latitude 45°N, magnitude "
+                                        "4.5, 3 neighbours). Replace them with this series?")
+                                    .arg(QDir::toNativeSeparators(s.at("chosen"))));
+        QCOMPARE(read_map_file(s.at("chosen/Map_11k BP.map")).parameters.neighbours, 4);
     }
 
     void a_failing_build_shows_red_and_the_window_stays_usable()
     {
-        testing::ScratchDir scratch;  // no catalogue here
         Setup s;
-        s.page->position_entry()->setText("45");
+        s.write_small_catalogue();
+        s.set_small_series();
+        QDir().mkpath(s.at("chosen/Map_11k BP.map"));  // a folder where a map file should go
         s.dialogs->answers.push_back(true);
+        s.dialogs->paths.push_back(s.at("chosen"));
         testing::CapturedStream errors(std::cerr);
         s.press_start();
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
-        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: hip_main.dat"));
+        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: "));
         QVERIFY(!s.page->status()->animation().isActive());
-        QVERIFY(errors.text().find("hip_main.dat: cannot open the catalogue") != std::string::npos);
-        QVERIFY(QDir(".").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+        QVERIFY(errors.text().find("Map_11k BP.map") != std::string::npos);
 
         // The next Start clears the message.
-        write_small_catalogue();
-        s.page->neighbors_entry()->setText("3");
-        s.page->start_scale()->set_value(60000);
+        QDir(s.at("chosen/Map_11k BP.map")).removeRecursively();
         s.dialogs->answers.push_back(true);
-        s.dialogs->paths.push_back(scratch.path());
+        s.dialogs->paths.push_back(s.at("chosen"));
         s.press_start();
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
-        QVERIFY(QFileInfo::exists("Map_60k BP.map"));
+        QVERIFY(QFileInfo::exists(s.at("chosen/Map_11k BP.map")));
+    }
+
+    void closing_the_window_during_a_build_asks_first()
+    {
+        Setup s;
+        s.write_small_catalogue();
+        s.set_small_series();
+        s.app->show();
+        // Commence: Yes; quit: No. The worker waits for the window to show
+        // its bar, so it is still running when the window is closed.
+        s.dialogs->answers = {true, false};
+        s.dialogs->paths = {s.at("Atlases/Atlas_45N_10k-12k")};
+        s.press_start();
+        QVERIFY(!s.app->close());
+        QCOMPARE(s.dialogs->calls.back().title, QString("Quit?"));
+        QCOMPARE(s.dialogs->calls.back().text, QString("A build is running. Stop it and quit?"));
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+
+        // Quit: Yes stops the build; nothing is written.
+        QDir(s.at("Atlases")).removeRecursively();
+        s.dialogs->answers = {true, true};
+        s.dialogs->paths = {s.at("Atlases/Atlas_45N_10k-12k")};
+        s.press_start();
+        QVERIFY(s.app->close());
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Cancelled);
+        QCOMPARE(s.written(), QStringList());
     }
 
     void the_bar_moves_every_10_ms_while_running()

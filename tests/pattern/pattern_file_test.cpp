@@ -163,7 +163,7 @@ QByteArray png_of(const QImage& image)
 
 QByteArray tiny_map_file()
 {
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 1));
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 1}));
     map.stars = {Star{1, 3, 10, 10, 0, 0, 10, 10}, Star{2, 3, 11, 10, 0, 0, 11, 10}};
     map.build_tables();
     return encode_map(map);

@@ -58,7 +58,8 @@ void expect_same_everywhere(const Map& map, const SearchPattern& pattern, double
 // distances tie.
 Map random_engine_map(Random& random)
 {
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, static_cast<int>(1 + random.below(12))));
+    Map map(0, AtlasParameters::of(
+                   {.latitude = 45, .mag_limit = 6.5, .neighbours = static_cast<int>(1 + random.below(12))}));
     const std::size_t count = 2 + random.below(30);
     for (std::size_t i = 0; i < count; ++i) {
         double ra = random.uniform(100, 104);

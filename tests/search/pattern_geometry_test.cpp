@@ -157,7 +157,7 @@ TEST(PatternGeometry, AlignsWithTheStarSide)
     const double pattern_distances[] = {1.0, 1.21434, 1.30771, 1.52004};
     const double pattern_angles[] = {0.0, -144.96380, 80.94928, 170.04193};
 
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 4));
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 4}));
     int hip = 1;
     for (const auto& p : group) map.stars.push_back(Star{hip++, 3, p.ra, p.de, 0, 0, p.ra, p.de});
     map.build_tables();

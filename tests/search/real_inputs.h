@@ -14,7 +14,8 @@ namespace orvane::testing {
 // 45 north, the present epoch.
 inline std::shared_ptr<const Map> real_map(double magnitude, int neighbours)
 {
-    auto map = std::make_shared<Map>(0, AtlasParameters::make(45, 0, 0, 0, magnitude, neighbours));
+    auto map = std::make_shared<Map>(
+        0, AtlasParameters::of({.latitude = 45, .mag_limit = magnitude, .neighbours = neighbours}));
     map->createMap(Catalogue::read(ORVANE_CATALOGUE_PATH));
     return map;
 }

@@ -1,18 +1,35 @@
 #include "starmap/atlas.h"
 #include "common/error.h"
 #include "starmap/map_file.h"
+#include "starmap/spill_folder.h"
 #include "support/catalogue_fixture.h"
 #include "support/scratch_dir.h"
+
+#include <atomic>
+#include <cmath>
+#include <deque>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
 
-using testing::ScratchDir;
+SeriesSettings series(int ybp_min, int step, int ybp_max, double mag_limit = 4.5, int neighbours = 10)
+{
+    return {.latitude = 45,
+            .ybp_min = ybp_min,
+            .ybp_max = ybp_max,
+            .step_size = step,
+            .mag_limit = mag_limit,
+            .neighbours = neighbours};
+}
 
 struct EpochCase {
     int ybp_min, step, ybp_max;
@@ -29,23 +46,48 @@ class AtlasEpochs : public ::testing::TestWithParam<EpochCase> {};
 TEST_P(AtlasEpochs, FollowTheStepUpToTheLastAllowed)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(Atlas(45, c.ybp_min, c.step, c.ybp_max, 4.5, 10).epochs(), c.epochs);
+    EXPECT_EQ(Atlas(series(c.ybp_min, c.step, c.ybp_max)).epochs(), c.epochs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AtlasEpochs,
                          ::testing::Values(EpochCase{5000, 0, 20000, {5000}},
                                            EpochCase{0, 3000, 10000, {0, 3000, 6000, 9000}},
-                                           EpochCase{2000, 500, 1000, {}},
+                                           EpochCase{2000, 0, 1000, {2000}},
                                            EpochCase{0, 500, 1500, {0, 500, 1000, 1500}},
                                            EpochCase{30000, 0, 30000, {30000}}));
 
+TEST(AtlasSettings, ASeriesWithoutEpochOrWithANegativeValueIsRefused)
+{
+    const std::pair<SeriesSettings, const char*> cases[] = {
+        {series(2000, 500, 1000), "the series has no epoch: its first year, 2000, is after its last, 1000"},
+        {series(0, -500, 1000), "the step must be from 0 to 2147483647, not -500"},
+        {series(-1, 0, 1000), "the first epoch must be from 0 to 2147483647, not -1"},
+        {{.latitude = 91, .mag_limit = 4.5}, "the latitude must be from 0 to 90, not 91"},
+        {{.latitude = 45, .mag_limit = 4.5, .neighbours = -1},
+         "the number of neighbours must be from 0 to 2147483647, not -1"},
+        {{.latitude = 45, .mag_limit = std::nan("")}, "the magnitude limit must be a finite number"},
+    };
+    for (const auto& [settings, message] : cases) {
+        try {
+            Atlas atlas(settings);
+            ADD_FAILURE() << message;
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
 TEST(AtlasNames, DefaultFolderAndKeys)
 {
-    ScratchDir scratch;
-    const Atlas atlas(45, 5000, 0, 20000, 4.5, 10);
-    EXPECT_EQ(atlas.default_folder(), QDir(scratch.path()).filePath("Atlases/Atlas_45N_5k-20k"));
+    AtlasOptions options;
+    options.base_folder = "/data/work";
+    const Atlas atlas(series(5000, 0, 20000), options);
+    EXPECT_EQ(atlas.default_folder(), "/data/work/Atlases/Atlas_45N_5k-20k");
     EXPECT_EQ(map_key(12000), "map_12000BP");
-    EXPECT_EQ(Atlas(0, 1999, 1000, 60000, 4.5, 1).default_folder().section('/', -1), "Atlas_0N_1k-60k");
+    EXPECT_EQ(Atlas({.latitude = 0, .ybp_min = 1999, .ybp_max = 60000, .step_size = 1000, .mag_limit = 4.5})
+                  .default_folder()
+                  .section('/', -1),
+              "Atlas_0N_1k-60k");
 }
 
 struct NameCase {
@@ -63,7 +105,7 @@ class MapFileNames : public ::testing::TestWithParam<NameCase> {};
 TEST_P(MapFileNames, WholeThousandsUnlessTwoEpochsShareOne)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(Atlas(45, c.ybp_min, c.step, c.ybp_max, 4.5, 10).map_file_name(c.ybp), QString(c.name));
+    EXPECT_EQ(Atlas(series(c.ybp_min, c.step, c.ybp_max)).map_file_name(c.ybp), QString(c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MapFileNames,
@@ -80,11 +122,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapFileNames,
 
 TEST(NormalisedPath, FoldsSeparatorsAndDots)
 {
-    EXPECT_EQ(normalised_path(""), ".");
-    EXPECT_EQ(normalised_path("/a//b/./c/../d/"), "/a/b/d");
-    EXPECT_EQ(normalised_path("Atlases/X"), QDir::current().absoluteFilePath("Atlases/X"));
-    EXPECT_EQ(normalised_path("Atlases/X"), normalised_path("./Atlases//X/"));
-    EXPECT_NE(normalised_path("Atlases/x"), normalised_path("Atlases/X"));
+    const QString base = "/data/work";
+    EXPECT_EQ(normalised_path("", base), ".");
+    EXPECT_EQ(normalised_path("/a//b/./c/../d/", base), "/a/b/d");
+    EXPECT_EQ(normalised_path("Atlases/X", base), "/data/work/Atlases/X");
+    EXPECT_EQ(normalised_path("Atlases/X", base), normalised_path("./Atlases//X/", base));
+    EXPECT_NE(normalised_path("Atlases/x", base), normalised_path("Atlases/X", base));
 }
 
 // A small sky: a ring of stars around the north pole and a few others.
@@ -100,183 +143,328 @@ void write_catalogue(const QString& path)
     testing::write_text_file(path, text);
 }
 
-struct SaveRun {
-    QString offered;
-    int calls = 0;
-};
+// A working folder with the small sky as its catalogue, a separate spill
+// root, and scripted answers to the save's questions.
+struct SeriesRun {
+    QTemporaryDir base;
+    QTemporaryDir spill;
+    std::deque<QString> folders;  // the chooser's answers; "" cancels
+    std::deque<bool> discards;    // answers to "discard the maps?"
+    std::deque<bool> replaces;    // answers to "replace the other series?"
+    std::vector<QString> offered;
+    std::vector<std::size_t> discard_counts;
+    std::vector<OtherSeries> others;
 
-FolderChooser answer_with(SaveRun& run, const QString& answer)
-{
-    return [&run, answer](const QString& offered) {
-        run.offered = offered;
-        ++run.calls;
-        return answer;
-    };
-}
+    SeriesRun() { write_catalogue(at("hip_main.dat")); }
+
+    QString at(const QString& name) const { return QDir(base.path()).filePath(name); }
+    bool exists(const QString& name) const { return QFileInfo::exists(at(name)); }
+
+    AtlasOptions options() const
+    {
+        AtlasOptions options;
+        options.base_folder = base.path();
+        options.spill_root = spill.path();
+        options.warn = [](const std::string&) {};
+        return options;
+    }
+
+    SaveQuestions questions()
+    {
+        SaveQuestions ask;
+        ask.choose_folder = [this](const QString& offered_folder) {
+            offered.push_back(offered_folder);
+            const QString answer = pop(folders, QString());
+            if (!answer.isEmpty()) QDir(base.path()).mkpath(answer);  // a chooser answers with a folder that exists
+            return answer;
+        };
+        ask.discard = [this](std::size_t count) {
+            discard_counts.push_back(count);
+            return pop(discards, true);
+        };
+        ask.replace_other_series = [this](const OtherSeries& found) {
+            others.push_back(found);
+            return pop(replaces, false);
+        };
+        return ask;
+    }
+
+    // The series built and saved with the scripted answers.
+    Atlas save(const SeriesSettings& settings)
+    {
+        Atlas atlas(settings, options());
+        atlas.createAtlas(questions());
+        return atlas;
+    }
+
+    // Everything in the working folder and the spill root but the catalogue.
+    QStringList left_behind() const
+    {
+        QStringList names = QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.removeAll("hip_main.dat");
+        for (const QString& name : QDir(spill.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            names.push_back("spill/" + name);
+        }
+        return names;
+    }
+
+    template <typename T>
+    static T pop(std::deque<T>& queue, T otherwise)
+    {
+        if (queue.empty()) return otherwise;
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
 
 TEST(AtlasSave, ChoosingTheDefaultFolderWritesThere)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    Atlas atlas(45, 0, 500, 1000, 4.5, 3);
-    SaveRun run;
+    SeriesRun run;
     // Another spelling of the same folder counts as the default folder.
-    atlas.createAtlas(answer_with(run, "./Atlases//Atlas_45N_0k-1k/"));
-    EXPECT_EQ(run.calls, 1);
-    EXPECT_EQ(run.offered, atlas.default_folder());
+    run.folders = {"./Atlases//Atlas_45N_0k-1k/"};
+    const Atlas atlas = run.save(series(0, 500, 1000, 4.5, 3));
+    ASSERT_EQ(run.offered.size(), 1u);
+    EXPECT_EQ(run.offered[0], atlas.default_folder());
     for (const char* name : {"Map_0k BP.map", "Map_0.5k BP.map", "Map_1k BP.map"}) {
-        EXPECT_TRUE(QFileInfo::exists(QString("Atlases/Atlas_45N_0k-1k/") + name)) << name;
+        EXPECT_TRUE(run.exists(QString("Atlases/Atlas_45N_0k-1k/") + name)) << name;
     }
     EXPECT_EQ(atlas.atlas.size(), 3u);
     EXPECT_EQ(atlas.atlas[1].key, "map_500BP");
     EXPECT_EQ(atlas.load(1).ybp, 500);
     EXPECT_EQ(atlas.load(1).stars.size(), 12u);
+    EXPECT_EQ(run.left_behind(), QStringList{"Atlases"});
 }
 
-TEST(AtlasSave, AnotherFolderRemovesTheUnusedDefaultFolder)
+TEST(AtlasSave, AnotherFolderRemovesTheFoldersMadeForTheChooser)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    QDir().mkdir("elsewhere");
-    testing::write_text_file("elsewhere/keep.txt", "x");
-    Atlas atlas(45, 2000, 1000, 3000, 4.5, 3);
-    SaveRun run;
-    atlas.createAtlas(answer_with(run, "elsewhere"));
-    EXPECT_FALSE(QFileInfo::exists("Atlases/Atlas_45N_2k-3k"));
-    EXPECT_TRUE(QFileInfo::exists("Atlases"));
-    EXPECT_TRUE(QFileInfo::exists("elsewhere/Map_2k BP.map"));
-    EXPECT_TRUE(QFileInfo::exists("elsewhere/Map_3k BP.map"));
-    EXPECT_TRUE(QFileInfo::exists("elsewhere/keep.txt"));
-}
-
-TEST(AtlasSave, CancellingWritesIntoTheWorkingDirectory)
-{
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    Atlas atlas(45, 5000, 0, 20000, 4.5, 3);
-    SaveRun run;
-    atlas.createAtlas(answer_with(run, ""));
-    EXPECT_FALSE(QFileInfo::exists("Atlases/Atlas_45N_5k-20k"));
-    EXPECT_TRUE(QFileInfo::exists("Map_5k BP.map"));
-    EXPECT_EQ(read_map_file("Map_5k BP.map").ybp, 5000);
+    SeriesRun run;
+    QDir().mkdir(run.at("elsewhere"));
+    testing::write_text_file(run.at("elsewhere/keep.txt"), "x");
+    run.folders = {"elsewhere"};
+    run.save(series(2000, 1000, 3000, 4.5, 3));
+    EXPECT_TRUE(run.exists("elsewhere/Map_2k BP.map"));
+    EXPECT_TRUE(run.exists("elsewhere/Map_3k BP.map"));
+    EXPECT_TRUE(run.exists("elsewhere/keep.txt"));
+    EXPECT_EQ(run.left_behind(), QStringList{"elsewhere"});
 }
 
 TEST(AtlasSave, AnEarlierDefaultFolderIsNeverRemoved)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    QDir().mkpath("Atlases/Atlas_45N_5k-20k");
-    Atlas atlas(45, 5000, 0, 20000, 4.5, 3);
-    SaveRun run;
-    atlas.createAtlas(answer_with(run, ""));
-    EXPECT_TRUE(QFileInfo::exists("Atlases/Atlas_45N_5k-20k"));
-    EXPECT_TRUE(QFileInfo::exists("Map_5k BP.map"));
+    SeriesRun run;
+    QDir().mkpath(run.at("Atlases/Atlas_45N_5k-20k"));
+    run.folders = {"elsewhere"};
+    QDir().mkdir(run.at("elsewhere"));
+    run.save(series(5000, 0, 20000, 4.5, 3));
+    EXPECT_TRUE(run.exists("Atlases/Atlas_45N_5k-20k"));
+    EXPECT_TRUE(run.exists("elsewhere/Map_5k BP.map"));
 }
 
-TEST(AtlasSave, NoEpochStillOffersTheFolderAndWritesNothing)
+TEST(AtlasSave, ACancelledChooserAsksAndDiscardsEverything)
 {
-    ScratchDir scratch;
-    Atlas atlas(45, 2000, 500, 1000, 4.5, 3);  // no catalogue needed: nothing is built
-    SaveRun run;
-    atlas.createAtlas(answer_with(run, "Atlases/Atlas_45N_2k-1k"));
-    EXPECT_EQ(run.calls, 1);
-    EXPECT_TRUE(QDir("Atlases/Atlas_45N_2k-1k").isEmpty());
+    SeriesRun run;
+    run.folders = {""};
+    run.discards = {true};
+    EXPECT_THROW(run.save(series(0, 500, 1500, 4.5, 3)), Cancelled);
+    EXPECT_EQ(run.discard_counts, std::vector<std::size_t>{4});
+    EXPECT_EQ(run.left_behind(), QStringList());
+}
+
+TEST(AtlasSave, NotDiscardingOpensTheChooserAgain)
+{
+    SeriesRun run;
+    run.folders = {"", "Atlases/Atlas_45N_5k-20k"};
+    run.discards = {false};
+    run.save(series(5000, 0, 20000, 4.5, 3));
+    EXPECT_EQ(run.offered.size(), 2u);
+    EXPECT_TRUE(run.exists("Atlases/Atlas_45N_5k-20k/Map_5k BP.map"));
+    EXPECT_FALSE(run.exists("Map_5k BP.map"));
+}
+
+TEST(AtlasSave, StoppingBetweenMapsWritesNothing)
+{
+    SeriesRun run;
+    run.folders = {"Atlases/Atlas_45N_0k-60k"};
+    AtlasOptions options = run.options();
+    options.threads = 1;
+    std::atomic<int> built{0};
+    options.progress = [&](const std::string&, std::size_t, std::size_t) { ++built; };
+    options.cancelled = [&] { return built >= 2; };
+    Atlas atlas(series(0, 1000, 60000, 4.5, 3), options);
+    EXPECT_THROW(atlas.createAtlas(run.questions()), Cancelled);
+    EXPECT_EQ(built, 2);
+    EXPECT_TRUE(run.offered.empty());
+    EXPECT_EQ(run.left_behind(), QStringList());
 }
 
 TEST(AtlasSave, AMissingCatalogueMakesNoFolderAndWritesNothing)
 {
-    ScratchDir scratch;
-    Atlas atlas(45, 0, 1000, 2000, 4.5, 3);
-    SaveRun run;
+    SeriesRun run;
+    QFile::remove(run.at("hip_main.dat"));
     try {
-        atlas.createAtlas(answer_with(run, ""));
+        run.save(series(0, 1000, 2000, 4.5, 3));
         FAIL();
     } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("hip_main.dat"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()).rfind("hip_main.dat: cannot open the catalogue", 0), 0u) << error.what();
     }
-    EXPECT_EQ(run.calls, 0);
-    EXPECT_TRUE(QDir(".").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(run.offered.empty());
+    EXPECT_EQ(run.left_behind(), QStringList());
 }
 
 TEST(AtlasSave, ABrokenCatalogueLineEndsTheSeriesWithItsNumber)
 {
-    ScratchDir scratch;
-    testing::write_text_file("hip_main.dat", testing::still_star(1, 10, 10) + "\nH|2|x\n");
-    Atlas atlas(45, 0, 0, 0, 4.5, 3);
-    SaveRun run;
-    EXPECT_THROW(
-        {
-            try {
-                atlas.createAtlas(answer_with(run, ""));
-            } catch (const Error& error) {
-                EXPECT_STREQ(error.what(), "hip_main.dat: line 2: field 5 is missing");
-                throw;
-            }
-        },
-        Error);
-    EXPECT_EQ(run.calls, 0);
+    SeriesRun run;
+    testing::write_text_file(run.at("hip_main.dat"), testing::still_star(1, 10, 10) + "\nH|2|x\n");
+    try {
+        run.save(series(0, 0, 0, 4.5, 3));
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "hip_main.dat: line 2: field 5 is missing");
+    }
+    EXPECT_TRUE(run.offered.empty());
 }
 
 TEST(AtlasSave, AWriteFailureNamesTheFileAndKeepsEarlierFiles)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    QDir().mkpath("out/Map_1k BP.map");  // a folder where the second file should go
-    Atlas atlas(45, 0, 1000, 2000, 4.5, 3);
-    SaveRun run;
+    SeriesRun run;
+    QDir().mkpath(run.at("out/Map_1k BP.map"));  // a folder where the second file should go
+    run.folders = {"out"};
     try {
-        atlas.createAtlas(answer_with(run, "out"));
+        run.save(series(0, 1000, 2000, 4.5, 3));
         FAIL();
     } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find("Map_1k BP.map"), std::string::npos) << error.what();
     }
-    EXPECT_TRUE(QFileInfo::exists("out/Map_0k BP.map"));
-    EXPECT_FALSE(QFileInfo::exists("out/Map_2k BP.map"));
+    EXPECT_TRUE(run.exists("out/Map_0k BP.map"));
+    EXPECT_FALSE(run.exists("out/Map_2k BP.map"));
 }
 
-TEST(AtlasSave, ReplacesAnExistingMapFileWhole)
+TEST(AtlasSave, ReplacesAMapFileOfTheSameSeriesWithoutAsking)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    QDir().mkdir("out");
-    testing::write_text_file("out/Map_3k BP.map", std::string(1 << 20, 'x'));
-    Atlas atlas(45, 3000, 0, 3000, 4.5, 3);
-    SaveRun run;
-    atlas.createAtlas(answer_with(run, "out"));
-    EXPECT_EQ(read_map_file("out/Map_3k BP.map").ybp, 3000);
+    SeriesRun run;
+    run.folders = {"out", "out"};
+    run.save(series(3000, 0, 3000, 4.5, 3));
+    run.save(series(0, 3000, 3000, 4.5, 3));  // another span, the same series
+    EXPECT_TRUE(run.others.empty());
+    EXPECT_EQ(read_map_file(run.at("out/Map_3k BP.map")).ybp, 3000);
+    EXPECT_TRUE(run.exists("out/Map_0k BP.map"));
+}
+
+TEST(AtlasSave, MapsOfAnotherSeriesAreReplacedOnlyWhenTheUserAgrees)
+{
+    SeriesRun run;
+    run.folders = {"out"};
+    run.save(series(0, 1000, 2000, 4.5, 3));
+    testing::write_text_file(run.at("out/Map_9k BP.map"), "not a map file");
+
+    // Another number of neighbours: asked, refused, then another folder.
+    run.folders = {"out", "fresh"};
+    run.replaces = {false};
+    QDir().mkdir(run.at("fresh"));
+    run.save(series(1000, 0, 1000, 4.5, 4));
+    ASSERT_EQ(run.others.size(), 1u);
+    EXPECT_EQ(run.others[0].files, QStringList({"Map_0k BP.map", "Map_1k BP.map", "Map_2k BP.map"}));
+    EXPECT_EQ(run.others[0].parameters.neighbours, 3);
+    EXPECT_TRUE(run.exists("out/Map_2k BP.map"));
+    EXPECT_TRUE(run.exists("fresh/Map_1k BP.map"));
+
+    // Another magnitude limit, agreed: the folder then holds this series only.
+    run.folders = {"out"};
+    run.replaces = {true};
+    run.save(series(1000, 0, 1000, 3.5, 3));
+    EXPECT_EQ(QDir(run.at("out")).entryList(QDir::Files), QStringList({"Map_1k BP.map", "Map_9k BP.map"}));
+    EXPECT_EQ(read_map_file(run.at("out/Map_1k BP.map")).parameters.mag_limit, 3.5);
+}
+
+TEST(AtlasSave, WithoutSomebodyToAskAnotherSeriesIsRefused)
+{
+    SeriesRun run;
+    run.folders = {"out"};
+    run.save(series(0, 0, 0, 4.5, 3));
+    Atlas atlas(series(0, 0, 0, 4.5, 5), run.options());
+    SaveQuestions ask = run.questions();
+    ask.replace_other_series = nullptr;
+    run.folders = {"out"};
+    EXPECT_THROW(atlas.createAtlas(ask), Error);
+    EXPECT_EQ(read_map_file(run.at("out/Map_0k BP.map")).parameters.neighbours, 3);
+}
+
+TEST(AtlasSave, AMapWithoutStarsIsWarnedAbout)
+{
+    SeriesRun run;
+    run.folders = {"out"};
+    std::vector<std::string> warnings;
+    AtlasOptions options = run.options();
+    options.warn = [&](const std::string& message) { warnings.push_back(message); };
+    Atlas atlas(series(0, 0, 0, 0.5, 3), options);
+    atlas.createAtlas(run.questions());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              "warning: Map_0k BP.map has no star: no star of the catalogue is as bright as magnitude 0.5 and rises "
+              "at latitude 45°N");
+}
+
+TEST(SpillFolder, RemovesTheFoldersOfProcessesThatAreGone)
+{
+    QTemporaryDir root;
+    const pid_t finished = fork();
+    if (finished == 0) _exit(0);
+    ASSERT_EQ(waitpid(finished, nullptr, 0), finished);
+    const QString gone = QString("series-%1-abcdef").arg(finished);
+    const QString mine = QString("series-%1-abcdef").arg(::getpid());
+    for (const QString& name : {gone, mine, QString("unrelated")}) QDir().mkpath(root.filePath(name + "/x"));
+    {
+        const SpillFolder spill(root.path());
+        EXPECT_TRUE(QFileInfo(spill.path()).fileName().startsWith(QString("series-%1-").arg(::getpid())));
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    }
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({mine, "unrelated"}));
+}
+
+TEST(AtlasEstimate, MatchesTheFilesWritten)
+{
+    for (int neighbours : {0, 3, 100}) {
+        SeriesRun run;
+        run.folders = {"out"};
+        const Atlas atlas = run.save(series(0, 20000, 60000, 4.5, neighbours));
+        qint64 written = 0;
+        for (const AtlasEntry& entry : atlas.atlas) written += QFileInfo(entry.file).size();
+        const auto estimate = static_cast<qint64>(atlas.estimated_bytes());
+        EXPECT_GE(estimate, written) << neighbours;
+        EXPECT_LE(estimate, written + 4 * 100) << neighbours;
+    }
 }
 
 TEST(AtlasBuild, ParallelFilesEqualSerialFiles)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
+    SeriesRun run;
     for (unsigned threads : {1u, 3u}) {
-        AtlasOptions options;
+        AtlasOptions options = run.options();
         options.threads = threads;
-        Atlas atlas(45, 0, 5000, 60000, 4.5, 5, options);
-        SaveRun run;
+        Atlas atlas(series(0, 5000, 60000, 4.5, 5), options);
         const QString folder = QString("threads%1").arg(threads);
-        QDir().mkdir(folder);
-        atlas.createAtlas(answer_with(run, folder));
+        run.folders = {folder};
+        QDir().mkdir(run.at(folder));
+        atlas.createAtlas(run.questions());
     }
-    const QStringList names = QDir("threads1").entryList(QDir::Files);
+    const QStringList names = QDir(run.at("threads1")).entryList(QDir::Files);
     EXPECT_EQ(names.size(), 13);
     for (const QString& name : names) {
-        EXPECT_EQ(testing::read_whole_file("threads1/" + name), testing::read_whole_file("threads3/" + name))
+        EXPECT_EQ(testing::read_whole_file(run.at("threads1/" + name)),
+                  testing::read_whole_file(run.at("threads3/" + name)))
             << name.toStdString();
     }
 }
 
 TEST(AtlasBuild, ARestoredMapEqualsTheBuiltOne)
 {
-    ScratchDir scratch;
-    write_catalogue("hip_main.dat");
-    Atlas atlas(45, 40000, 0, 40000, 6.5, 4);
-    SaveRun run;
-    atlas.createAtlas(answer_with(run, ""));
-    Map built(40000, atlas);
-    built.createMap(Catalogue::read("hip_main.dat"), NeighbourMethod::AllPairs);
-    EXPECT_EQ(read_map_file("Map_40k BP.map"), built);
+    SeriesRun run;
+    run.folders = {"out"};
+    const Atlas atlas = run.save(series(40000, 0, 40000, 6.5, 4));
+    Map built(40000, atlas.parameters);
+    built.createMap(Catalogue::read(run.at("hip_main.dat").toStdString()), NeighbourMethod::AllPairs);
+    EXPECT_EQ(read_map_file(run.at("out/Map_40k BP.map")), built);
 }
 
 }  // namespace

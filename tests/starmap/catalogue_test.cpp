@@ -123,7 +123,7 @@ TEST(MapStars, FiltersOnDeclinationAtTheEpochAndMagnitude)
                              catalogue_line("2", "4.50", "10.0", "-44.99", "0", "0") + "\n" +
                              catalogue_line("3", "4.51", "10.0", "10.0", "0", "0") + "\n" +
                              catalogue_line("4", "1.00", "10.0", "-50.0", "0", "36000.0") + "\n";
-    Map map(1000, AtlasParameters::make(45, 0, 0, 0, 4.5, 3));
+    Map map(1000, AtlasParameters::of({.latitude = 45, .mag_limit = 4.5, .neighbours = 3}));
     map.read_stars(Catalogue::parse(text, "cat"));
     ASSERT_EQ(map.stars.size(), 2u);
     EXPECT_EQ(map.stars[0].hip, 2);
@@ -137,10 +137,10 @@ TEST(MapStars, LatitudeBoundsOfTheDeclinationTest)
                              catalogue_line("2", "1.0", "0", "0.0", "0", "0") + "\n" +
                              catalogue_line("3", "1.0", "0", "0.01", "0", "0") + "\n";
     const auto catalogue = Catalogue::parse(text, "cat");
-    Map equator(0, AtlasParameters::make(0, 0, 0, 0, 6.5, 1));
+    Map equator(0, AtlasParameters::of({.latitude = 0, .mag_limit = 6.5, .neighbours = 1}));
     equator.read_stars(catalogue);
     EXPECT_EQ(equator.stars.size(), 3u);
-    Map pole(0, AtlasParameters::make(90, 0, 0, 0, 6.5, 1));
+    Map pole(0, AtlasParameters::of({.latitude = 90, .mag_limit = 6.5, .neighbours = 1}));
     pole.read_stars(catalogue);
     ASSERT_EQ(pole.stars.size(), 1u);
     EXPECT_EQ(pole.stars[0].hip, 3);
@@ -152,7 +152,7 @@ TEST(MapStars, TheWorkedFoldExample)
         Catalogue::parse(catalogue_line("42", "3.50", "100.00000000", "+80.00000000", "0.00", "1000.00") + "\n" +
                              catalogue_line("43", "3.50", "200.00000000", "+80.00000000", "0.00", "1000.00"),
                          "cat");
-    Map map(40000, AtlasParameters::make(45, 0, 0, 0, 4.5, 3));
+    Map map(40000, AtlasParameters::of({.latitude = 45, .mag_limit = 4.5, .neighbours = 3}));
     map.read_stars(catalogue);
     ASSERT_EQ(map.stars.size(), 2u);
     EXPECT_DOUBLE_EQ(map.stars[0].cal_ra, 280.0);

@@ -15,7 +15,8 @@ namespace {
 
 Map sample_map()
 {
-    Map map(12500, AtlasParameters::make(45, 0, 500, 60000, 4.5, 3));
+    Map map(12500, AtlasParameters::of(
+                       {.latitude = 45, .ybp_max = 60000, .step_size = 500, .mag_limit = 4.5, .neighbours = 3}));
     map.stars = {Star{10, 3.5, 0, 0, 1e-7, -2e-7, 0.1, -0.2}, Star{30, 4.0, 0, -5, 0, 0, 0, -5},
                  Star{20, -1.44, 0, 5, 0, 0, 0, 5},           Star{40, 0.1 + 0.2, 10, 0, 0, 0, 10, 0},
                  Star{50, 2.0, 0, 30, 0, 0, 0, 30},           Star{60, 2.0, 0, 30, 0, 0, 0, 30}};
@@ -45,7 +46,7 @@ TEST(MapFile, EncodingIsDeterministicAndCompact)
 
 TEST(MapFile, EmptyMapRoundTrips)
 {
-    Map map(0, AtlasParameters::make(90, 0, 0, 0, 1.0, 0));
+    Map map(0, AtlasParameters::of({.latitude = 90, .mag_limit = 1.0, .neighbours = 0}));
     map.build_tables();
     EXPECT_EQ(decode_map(encode_map(map), "empty.map"), map);
 }

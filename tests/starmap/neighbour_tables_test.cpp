@@ -16,7 +16,7 @@ Star still(std::int32_t hip, double ra, double de)
 
 Map map_of(std::vector<Star> stars, int neighbours, NeighbourMethod method = NeighbourMethod::Grid)
 {
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, neighbours));
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = neighbours}));
     map.stars = std::move(stars);
     map.build_tables(method);
     return map;

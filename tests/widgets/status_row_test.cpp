@@ -16,10 +16,12 @@ private slots:
         QTest::addColumn<bool>("bar");
         QTest::addColumn<bool>("complete");
         QTest::addColumn<bool>("failure");
-        QTest::newRow("empty") << int(StatusRow::State::Empty) << false << false << false;
-        QTest::newRow("running") << int(StatusRow::State::Running) << true << false << false;
-        QTest::newRow("complete") << int(StatusRow::State::Complete) << false << true << false;
-        QTest::newRow("failed") << int(StatusRow::State::Failed) << false << false << true;
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("empty") << int(StatusRow::State::Empty) << false << false << false << false;
+        QTest::newRow("running") << int(StatusRow::State::Running) << true << false << false << false;
+        QTest::newRow("complete") << int(StatusRow::State::Complete) << false << true << false << false;
+        QTest::newRow("failed") << int(StatusRow::State::Failed) << false << false << true << false;
+        QTest::newRow("cancelled") << int(StatusRow::State::Cancelled) << false << false << false << true;
     }
 
     void shows_one_part_at_a_time()
@@ -28,6 +30,7 @@ private slots:
         QFETCH(bool, bar);
         QFETCH(bool, complete);
         QFETCH(bool, failure);
+        QFETCH(bool, cancelled);
         StatusRow row;
         row.show();
         row.show_running();  // every state is reachable from any other
@@ -44,11 +47,15 @@ private slots:
             case StatusRow::State::Failed:
                 row.show_failure("Failed: bad map");
                 break;
+            case StatusRow::State::Cancelled:
+                row.show_cancelled();
+                break;
         }
         QCOMPARE(int(row.state()), state);
         QCOMPARE(row.progress_bar()->isVisible(), bar);
         QCOMPARE(row.label_complete()->isVisible(), complete);
         QCOMPARE(row.label_failure()->isVisible(), failure);
+        QCOMPARE(row.label_cancelled()->isVisible(), cancelled);
     }
 
     void bar_is_a_short_indeterminate_one()
