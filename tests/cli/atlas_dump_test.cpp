@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+
+#include <csignal>
 
 namespace orvane {
 namespace {
@@ -95,7 +98,69 @@ TEST(CliAtlas, WritesIntoOutAndReadsAnotherCatalogue)
                                                       << "deep/out");
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_EQ(read_map_file("deep/out/Map_0.5k BP.map").stars.size(), 5u);
-    EXPECT_FALSE(QFileInfo::exists("Atlases/Atlas_45N_0k-1k"));
+    EXPECT_EQ(QDir(".").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"deep", "stars.dat"}));
+}
+
+TEST(CliAtlas, ASeriesWithoutEpochIsRefused)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    const auto result = cli({"atlas", "--latitude", "45", "--from", "5000", "--to", "1000", "--step", "500",
+                             "--magnitude", "4.5", "--neighbours", "3"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "the series has no epoch: its first year, 5000, is after its last, 1000\n");
+    EXPECT_EQ(QDir(".").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"hip_main.dat"});
+}
+
+TEST(CliAtlas, AMapWithoutStarsIsWarnedAbout)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    const auto result = cli({"atlas", "--latitude", "45", "--from", "0", "--to", "0", "--step", "0", "--magnitude",
+                             "-2", "--neighbours", "3", "--out", "."});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(result.err.contains("warning: Map_0k BP.map has no star")) << result.err.toStdString();
+}
+
+TEST(CliAtlas, RefusesAFolderWithAnotherSeries)
+{
+    ScratchDir scratch;
+    ASSERT_TRUE(build_worked_example_maps_here());
+    const auto result = cli(QStringList{"atlas", "--latitude", "45", "--from", "0", "--to", "0", "--step", "0",
+                                        "--magnitude", "4.5", "--neighbours", "2", "--out", "."});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.contains("holds 3 map files of another series")) << result.err.toStdString();
+    EXPECT_EQ(read_map_file("Map_0k BP.map").parameters.neighbours, 3);
+}
+
+// Ctrl-C or SIGTERM stops the series between maps: nothing is written and
+// the spill folder under the cache folder is gone.
+TEST(CliAtlas, ASignalStopsTheSeriesAndLeavesNothing)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        ScratchDir scratch;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CACHE_HOME", scratch.file("cache"));
+        process.setProcessEnvironment(environment);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(ORVANE_CLI_PATH,
+                      {"atlas", "--latitude", "0", "--from", "0", "--to", "60000", "--step", "500", "--magnitude",
+                       "6.5", "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "maps"});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray err;
+        while (!err.contains("built ") && process.waitForReadyRead(60000)) err += process.readAllStandardError();
+        ASSERT_TRUE(err.contains("built ")) << err.toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        EXPECT_FALSE(QFileInfo::exists("maps"));
+        const QStringList spill = QDir(scratch.file("cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(spill.isEmpty());
+        for (const QString& folder : spill) {
+            EXPECT_TRUE(QDir(scratch.file("cache/" + folder + "/spill")).isEmpty()) << folder.toStdString();
+        }
+    }
 }
 
 TEST(CliAtlas, AMissingCatalogueFailsWithItsName)
