@@ -1,30 +1,20 @@
 #include "map_json.h"
 
 #include "starmap/map_file.h"
+#include "starmap/map_layout.h"
 
 #include <string>
+#include <variant>
 
 namespace orvane::cli {
 namespace {
 
 void write_parameters(JsonWriter& json, const Map& map)
 {
-    json.key("latitude");
-    json.value(map.parameters.latitude);
-    json.key("step_size");
-    json.value(map.parameters.step_size);
-    json.key("ybp_min");
-    json.value(map.parameters.ybp_min);
-    json.key("ybp_max");
-    json.value(map.parameters.ybp_max);
-    json.key("mag_limit");
-    json.value(map.parameters.mag_limit);
-    json.key("neighbours");
-    json.value(map.parameters.neighbours);
-    json.key("dec_limit");
-    json.value(map.parameters.dec_limit);
-    json.key("DEG_PER_MAS");
-    json.value(map.parameters.DEG_PER_MAS);
+    for (const auto& field : map_layout::kParameters) {
+        json.key(field.name);
+        std::visit([&](auto member) { json.value(map.parameters.*member); }, field.member);
+    }
     json.key("atlas");
     json.begin_object();
     json.end_object();
@@ -38,14 +28,9 @@ void write_stars(JsonWriter& json, const Map& map)
     json.begin_array();
     for (const Star& star : map.stars) {
         json.begin_object();
-        json.key("hip");
-        json.value(star.hip);
-        const std::pair<const char*, double> fields[] = {
-            {"mag", star.mag},     {"ra", star.ra},         {"de", star.de},        {"pm_ra", star.pm_ra},
-            {"pm_de", star.pm_de}, {"cal_ra", star.cal_ra}, {"cal_de", star.cal_de}};
-        for (const auto& [name, value] : fields) {
-            json.key(name);
-            json.value(value);
+        for (const auto& column : map_layout::kStarColumns) {
+            json.key(column.name);
+            std::visit([&](auto member) { json.value(star.*member); }, column.member);
         }
         json.end_object();
     }

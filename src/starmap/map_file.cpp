@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/file_bytes.h"
 #include "common/save_file.h"
+#include "map_layout.h"
 
 #include <QBuffer>
 #include <QCborStreamWriter>
@@ -15,13 +16,15 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace orvane {
 namespace {
 
-// Entries of the top-level map after "type" and "version".
-constexpr std::uint64_t kMapFields = 15;
-constexpr std::uint64_t kStarColumns = 9;  // "count" and the eight fields
+using map_layout::kParameters;
+using map_layout::kStarColumns;
+constexpr std::uint64_t kMapFields = map_layout::kTopLevelFields;
 constexpr const char* kDerived = "derived";
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
@@ -53,24 +56,22 @@ std::vector<T> read_column(CborReader& in, std::size_t count, const char* what)
     return values;
 }
 
+void append_number(QCborStreamWriter& out, int value)
+{
+    out.append(qint64(value));
+}
+
+void append_number(QCborStreamWriter& out, double value)
+{
+    out.append(value);
+}
+
 void write_parameters(QCborStreamWriter& out, const Map& map)
 {
-    out.append(QLatin1String("latitude"));
-    out.append(qint64(map.parameters.latitude));
-    out.append(QLatin1String("step_size"));
-    out.append(qint64(map.parameters.step_size));
-    out.append(QLatin1String("ybp_min"));
-    out.append(qint64(map.parameters.ybp_min));
-    out.append(QLatin1String("ybp_max"));
-    out.append(qint64(map.parameters.ybp_max));
-    out.append(QLatin1String("mag_limit"));
-    out.append(map.parameters.mag_limit);
-    out.append(QLatin1String("neighbours"));
-    out.append(qint64(map.parameters.neighbours));
-    out.append(QLatin1String("dec_limit"));
-    out.append(qint64(map.parameters.dec_limit));
-    out.append(QLatin1String("DEG_PER_MAS"));
-    out.append(map.parameters.DEG_PER_MAS);
+    for (const auto& field : kParameters) {
+        out.append(QLatin1String(field.name));
+        std::visit([&](auto member) { append_number(out, map.parameters.*member); }, field.member);
+    }
     out.append(QLatin1String("atlas"));
     out.startMap(0);
     out.endMap();
@@ -82,18 +83,17 @@ void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars)
 {
     const std::size_t n = stars.size();
     out.append(QLatin1String("stars"));
-    out.startMap(kStarColumns);
+    out.startMap(1 + kStarColumns.size());
     out.append(QLatin1String("count"));
     out.append(quint64(n));
-    out.append(QLatin1String("hip"));
-    out.append(little_endian_column<std::int32_t>(n, [&](std::size_t i) { return stars[i].hip; }));
-    const std::pair<const char*, double Star::*> columns[] = {
-        {"mag", &Star::mag},     {"ra", &Star::ra},         {"de", &Star::de},        {"pm_ra", &Star::pm_ra},
-        {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
-    for (const auto& [name, member] : columns) {
-        out.append(QLatin1String(name));
-        const auto field = member;  // a plain variable, so the lambda may capture it
-        out.append(double_column(n, [&](std::size_t i) { return stars[i].*field; }));
+    for (const auto& column : kStarColumns) {
+        out.append(QLatin1String(column.name));
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(stars[0].*member)>;
+                out.append(little_endian_column<Value>(n, [&](std::size_t i) { return stars[i].*member; }));
+            },
+            column.member);
     }
     out.endMap();
 }
@@ -134,15 +134,18 @@ double read_double(CborReader& in, const char* key)
 
 void read_parameters(CborReader& in, Map& map)
 {
-    map.parameters.latitude = read_int(in, "latitude");
-    map.parameters.step_size = read_int(in, "step_size");
-    map.parameters.ybp_min = read_int(in, "ybp_min");
-    map.parameters.ybp_max = read_int(in, "ybp_max");
-    map.parameters.mag_limit = read_double(in, "mag_limit");
-    map.parameters.neighbours = read_int(in, "neighbours");
+    for (const auto& field : kParameters) {
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), int AtlasParameters::*>) {
+                    map.parameters.*member = read_int(in, field.name);
+                } else {
+                    map.parameters.*member = read_double(in, field.name);
+                }
+            },
+            field.member);
+    }
     if (map.parameters.neighbours < 0) in.fail("corrupt file: neighbours is negative");
-    map.parameters.dec_limit = read_int(in, "dec_limit");
-    map.parameters.DEG_PER_MAS = read_double(in, "DEG_PER_MAS");
     in.expect_key("atlas");
     if (in.enter_map() != 0) in.fail("corrupt file: the atlas entry of a map is not empty");
     in.leave_container();
@@ -152,21 +155,21 @@ void read_parameters(CborReader& in, Map& map)
 void read_stars(CborReader& in, Map& map)
 {
     in.expect_key("stars");
-    if (in.enter_map() != kStarColumns) in.fail("corrupt file: the star list has the wrong shape");
+    if (in.enter_map() != 1 + kStarColumns.size()) in.fail("corrupt file: the star list has the wrong shape");
     in.expect_key("count");
-    // Every star takes 68 bytes of columns, so the count is bounded by the file.
-    const auto count = static_cast<std::size_t>(in.read_integer(0, in.bytes_left() / 68, "the star count"));
-    in.expect_key("hip");
-    const auto hips = read_column<std::int32_t>(in, count, "the HIP column");
+    // The columns' bytes must be present before anything is allocated.
+    const auto count = static_cast<std::size_t>(
+        in.read_integer(0, in.bytes_left() / static_cast<qsizetype>(map_layout::kBytesPerStar), "the star count"));
     map.stars.assign(count, Star{});
-    for (std::size_t i = 0; i < count; ++i) map.stars[i].hip = hips[i];
-    const std::pair<const char*, double Star::*> columns[] = {
-        {"mag", &Star::mag},     {"ra", &Star::ra},         {"de", &Star::de},        {"pm_ra", &Star::pm_ra},
-        {"pm_de", &Star::pm_de}, {"cal_ra", &Star::cal_ra}, {"cal_de", &Star::cal_de}};
-    for (const auto& [name, field] : columns) {
-        in.expect_key(name);
-        const auto values = read_column<double>(in, count, name);
-        for (std::size_t i = 0; i < count; ++i) map.stars[i].*field = values[i];
+    for (const auto& column : kStarColumns) {
+        in.expect_key(column.name);
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(map.stars[0].*member)>;
+                const auto values = read_column<Value>(in, count, column.name);
+                for (std::size_t i = 0; i < count; ++i) map.stars[i].*member = values[i];
+            },
+            column.member);
     }
     in.leave_container();
 }
@@ -197,11 +200,13 @@ void read_tables(CborReader& in, Map& map)
     if (row_size != neighbour_row_size(n, static_cast<std::size_t>(map.parameters.neighbours))) {
         in.fail("corrupt file: the row size does not match the star count and neighbours");
     }
-    // 20 bytes per entry must be present before anything is allocated.
-    if (n != 0 && row_size > static_cast<std::size_t>(in.bytes_left()) / 20 / n) in.fail("truncated file");
+    // The entries' bytes must be present before anything is allocated.
+    if (n != 0 && row_size > static_cast<std::size_t>(in.bytes_left()) / map_layout::kBytesPerEntry / n) {
+        in.fail("truncated file");
+    }
     const std::size_t entries = n * row_size;
     in.expect_key("neighbour");
-    auto index = read_column<std::uint32_t>(in, entries, "the neighbour column");
+    auto index = read_column<map_layout::NeighbourIndex>(in, entries, "the neighbour column");
     in.expect_key("distance");
     auto distance = read_column<double>(in, entries, "the distance column");
     in.leave_container();
@@ -258,15 +263,13 @@ Map decode_map(const QByteArray& bytes, const QString& file_name)
 std::uint64_t map_file_size(const AtlasParameters& parameters, std::size_t star_count)
 {
     // The file of a map without stars holds every key and head; the columns
-    // add 68 bytes per star and 20 per neighbour entry, and each of their 11
+    // add their bytes per star and per neighbour entry, and each of their
     // byte-string heads grows by at most 8 bytes.
-    constexpr std::uint64_t kBytesPerStar = 4 + 7 * 8;
-    constexpr std::uint64_t kBytesPerEntry = 4 + 8 + 8;
-    constexpr std::uint64_t kColumnHeadGrowth = 11 * 8;
+    constexpr std::uint64_t kColumnHeadGrowth = (kStarColumns.size() + map_layout::kTableColumns) * 8;
     const std::uint64_t entries =
         star_count * neighbour_row_size(star_count, static_cast<std::size_t>(std::max(parameters.neighbours, 0)));
     const auto empty = static_cast<std::uint64_t>(encode_map(Map(0, parameters)).size());
-    return empty + star_count * kBytesPerStar + entries * kBytesPerEntry + kColumnHeadGrowth;
+    return empty + star_count * map_layout::kBytesPerStar + entries * map_layout::kBytesPerEntry + kColumnHeadGrowth;
 }
 
 Map read_map_header(const QString& path)

@@ -51,6 +51,20 @@ TEST(MapFile, EmptyMapRoundTrips)
     EXPECT_EQ(decode_map(encode_map(map), "empty.map"), map);
 }
 
+// Every star's columns take exactly the bytes the reader demands per star,
+// so a map without neighbour tables and with many stars reads back.
+TEST(MapFile, ManyStarsWithoutNeighboursRoundTrip)
+{
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 0}));
+    for (int i = 0; i < 1000; ++i) map.stars.push_back(Star{i + 1, 5.0, i * 0.3, 10, 0, 0, i * 0.3, 10});
+    map.build_tables();
+    const QByteArray bytes = encode_map(map);
+    EXPECT_EQ(decode_map(bytes, "wide.map"), map);
+    const std::uint64_t estimate = map_file_size(map.parameters, map.stars.size());
+    EXPECT_GE(estimate, static_cast<std::uint64_t>(bytes.size()));
+    EXPECT_LE(estimate, static_cast<std::uint64_t>(bytes.size()) + 100);
+}
+
 TEST(MapFile, WritesAndReadsFiles)
 {
     testing::ScratchDir scratch;
