@@ -204,15 +204,14 @@ SaveQuestions StarMapPage::save_questions(WorkerBridge& bridge)
         });
         return answer;
     };
-    questions.discard = [&app, ask](std::size_t count) {
-        bool discard = false;
-        ask([&] { discard = app.dialogs().ask_yes_no(&app, QStringLiteral("Discard Maps?"), discard_text(count)); });
-        return discard;
+    const auto yes = [&app, ask](const QString& title, const QString& text) {
+        bool answer = false;
+        ask([&] { answer = app.dialogs().ask_yes_no(&app, title, text); });
+        return answer;
     };
-    questions.replace_other_series = [&app, ask](const OtherSeries& others) {
-        bool replace = false;
-        ask([&] { replace = app.dialogs().ask_yes_no(&app, QStringLiteral("Replace Maps?"), replace_text(others)); });
-        return replace;
+    questions.discard = [yes](std::size_t count) { return yes(QStringLiteral("Discard Maps?"), discard_text(count)); };
+    questions.replace_other_series = [yes](const OtherSeries& others) {
+        return yes(QStringLiteral("Replace Maps?"), replace_text(others));
     };
     return questions;
 }
@@ -222,8 +221,13 @@ void StarMapPage::calculate_atlas()
     start_page_worker(controller_, *status_, *start_button_, QStringLiteral("A build is running."),
                       [this](WorkerBridge& bridge, const Job& job) {
                           SeriesSettings settings{};
-                          if (!bridge.run([&] { settings = read_inputs(); })) return;
-                          AtlasOptions options = atlas_options();
+                          AtlasOptions options;
+                          if (!bridge.run([&] {
+                                  settings = read_inputs();
+                                  options = atlas_options();
+                              })) {
+                              return;
+                          }
                           options.cancelled = [&job] { return job.stop.load(); };
                           Atlas atlas(settings, options);
                           atlas.createAtlas(save_questions(bridge));
