@@ -29,6 +29,8 @@ using Command = std::function<int(const std::vector<std::string>&)>;
 int cli_main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The same cache folder as the desktop tool (its spill folders).
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     const std::map<std::string, Command> commands = {
         {"atlas", run_atlas}, {"search", run_search}, {"pattern", run_pattern}, {"dump", run_dump}};
     if (argc < 2 || !commands.count(argv[1])) {

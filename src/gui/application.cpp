@@ -22,7 +22,11 @@ constexpr QPoint window_position{1400, 400};
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Names the user's cache folder (~/.cache/orvane), which orvane-cli shares.
+    setApplicationName(QStringLiteral("orvane"));
+}
 
 int Application::run()
 {
