@@ -116,6 +116,8 @@ void UserMapPage::load_pattern()
     const QString path = chosen(dialogs_.open_file(this, patterns_to_load), "Load Pattern");
     const PatternFile pattern = read_pattern_file(path);
     if (pattern.image) {
+        // Held for saving too, so that re-saving a loaded pattern keeps it.
+        img_save_ = *pattern.image;
         draw_image(*pattern.image);
     }
     for (const MarkerRecord& marker : pattern.markers(path)) {
