@@ -99,12 +99,8 @@ void UserMapPage::import_image()
 void UserMapPage::save_pattern()
 {
     const QString path = chosen(dialogs_.save_file(this, pattern_to_save), "Save Pattern");
-    std::vector<CanvasPoint> positions;
-    for (const Markers::Entry& entry : markers_.marker_list()) {
-        positions.push_back({entry.record.x, entry.record.y});
-    }
     PatternFile pattern;
-    pattern.marker_list = number_markers(positions);
+    pattern.marker_list = markers_.marker_table();
     if (!img_save_.isNull()) {
         pattern.image = img_save_;
     }

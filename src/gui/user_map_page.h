@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page.h"
-#include "pattern/markers.h"
+#include "markers.h"
 
 #include <QImage>
 #include <QPixmap>

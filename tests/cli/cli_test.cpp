@@ -132,8 +132,8 @@ TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
         sky.push_back({star.cal_ra, star.cal_de});
     }
     std::vector<std::string> words = {"pattern", "dipper.ptn"};
-    for (const CanvasPoint& p : testing::project_gnomonic(sky.front(), sky, 10'000, 6000, 6000)) {
-        words.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
+    for (const QPoint& p : testing::project_gnomonic(sky.front(), sky, 10'000, 6000, 6000)) {
+        words.push_back(std::to_string(p.x()) + "," + std::to_string(p.y()));
     }
     ASSERT_EQ(cli(words).status, 0);
 

@@ -63,7 +63,7 @@ struct Editor {
     {
         std::vector<int> ids;
         for (const Markers::Entry& entry : page->markers().marker_list()) {
-            ids.push_back(entry.record.ID);
+            ids.push_back(entry.ID);
         }
         return ids;
     }
@@ -112,7 +112,7 @@ QString saved_image(QSize size, QColor colour, const QString& name)
     return name;
 }
 
-MarkerTable table(std::vector<CanvasPoint> points)
+MarkerTable table(std::vector<QPoint> points)
 {
     return number_markers(points);
 }
