@@ -1,7 +1,7 @@
 #pragma once
 
-#include "page.h"
 #include "markers.h"
+#include "page.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -124,6 +124,20 @@ void write_file(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The message of the Error that importing `bytes` as file `name` throws;
+// empty if it throws none.
+QString import_error(const QString& name, const QByteArray& bytes)
+{
+    testing::ScratchDir scratch;
+    write_file(name, bytes);
+    try {
+        import_reference_image(name);
+    } catch (const Error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
 }  // namespace
 
 class ReferenceImageTest : public QObject {
@@ -210,14 +224,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        testing::ScratchDir scratch;
-        write_file(name, bytes);
-        try {
-            import_reference_image(name);
-            QFAIL("no error");
-        } catch (const Error& error) {
-            QVERIFY2(QString(error.what()).startsWith(name + ": cannot open as an image"), error.what());
-        }
+        const QString error = import_error(name, bytes);
+        QVERIFY2(error.startsWith(name + ": cannot open as an image"), qPrintable(error));
     }
 
     // Out-of-memory inputs: each made the decoder allocate what its header
@@ -259,29 +267,17 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        testing::ScratchDir scratch;
-        write_file(name, bytes);
-        try {
-            import_reference_image(name);
-            QFAIL("no error");
-        } catch (const Error& error) {
-            QCOMPARE(QString(error.what()), message);
-        }
+        QCOMPARE(import_error(name, bytes), message);
     }
 
     // The limit admits a photograph of 50 megapixels: such a header gets as
     // far as the decoder (which then finds no image data here).
     void fifty_megapixels_reach_the_decoder()
     {
-        testing::ScratchDir scratch;
-        write_file("limit.png", testing::png_start(10000, 5000) + testing::png_chunk("IDAT", QByteArray(8, '\0')) +
-                                    testing::png_end());
-        try {
-            import_reference_image("limit.png");
-            QFAIL("no error");
-        } catch (const Error& error) {
-            QVERIFY2(QString(error.what()).startsWith("limit.png: cannot open as an image: "), error.what());
-        }
+        const QString error =
+            import_error("limit.png", testing::png_start(10000, 5000) +
+                                          testing::png_chunk("IDAT", QByteArray(8, '\0')) + testing::png_end());
+        QVERIFY2(error.startsWith("limit.png: cannot open as an image: "), qPrintable(error));
     }
 
     void a_missing_file_fails_with_its_name()
