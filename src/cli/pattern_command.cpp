@@ -10,7 +10,7 @@ namespace orvane::cli {
 namespace {
 
 // "X,Y": two whole numbers, canvas pixels.
-CanvasPoint parse_point(const std::string& text, std::size_t number)
+QPoint parse_point(const std::string& text, std::size_t number)
 {
     const auto comma = text.find(',');
     if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
@@ -31,7 +31,7 @@ int run_pattern(const std::vector<std::string>& words)
     const Arguments args(words, {"image"}, {});
     if (args.positional().empty()) throw UsageError("pattern needs the file to write");
     const QString path = QString::fromStdString(args.positional().front());
-    std::vector<CanvasPoint> points;
+    std::vector<QPoint> points;
     for (std::size_t i = 1; i < args.positional().size(); ++i) points.push_back(parse_point(args.positional()[i], i));
 
     std::optional<QImage> image;

@@ -15,10 +15,27 @@ namespace {
 
 const QString title = QStringLiteral("Orvane");
 const QString icon_file = QStringLiteral("icon.gif");
+// data/icon.gif, compiled in (src/gui/CMakeLists.txt).
+const QString built_in_icon = QStringLiteral(":/orvane/icon.gif");
 // "750x500+1400+400": 750 by 500 pixels, the window's left edge 1400 pixels
 // from the screen's left, its top edge 400 pixels from the screen's top.
 constexpr QSize window_size{750, 500};
 constexpr QPoint window_position{1400, 400};
+
+// icon.gif of the working folder when it is there and an image; otherwise
+// the built-in icon, after a one-line note on `errors` saying why.
+QImage window_icon(std::ostream& errors)
+{
+    QImageReader icon(icon_file);
+    icon.setDecideFormatFromContent(true);
+    const QImage picture = icon.read();
+    if (!picture.isNull()) {
+        return picture;
+    }
+    errors << icon_file.toStdString() << ": cannot read the window icon: " << icon.errorString().toStdString()
+           << "; using the built-in icon" << std::endl;
+    return QImage(built_in_icon);
+}
 
 }  // namespace
 
@@ -31,9 +48,6 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 int Application::run()
 {
     const std::unique_ptr<App> window = open_main_window(std::make_unique<QtDialogs>(), std::cerr);
-    if (!window) {
-        return 1;
-    }
     window->show();
     return exec();
 }
@@ -42,15 +56,7 @@ std::unique_ptr<App> Application::open_main_window(std::unique_ptr<Dialogs> dial
 {
     auto window = std::make_unique<App>(std::move(dialogs));
     window->setWindowTitle(title);
-    QImageReader icon(icon_file);
-    icon.setDecideFormatFromContent(true);
-    const QImage picture = icon.read();
-    if (picture.isNull()) {
-        errors << icon_file.toStdString() << ": cannot read the window icon: " << icon.errorString().toStdString()
-               << std::endl;
-        return nullptr;
-    }
-    window->setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+    window->setWindowIcon(QIcon(QPixmap::fromImage(window_icon(errors))));
     window->resize(window_size);
     window->move(window_position);
     return window;

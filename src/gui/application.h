@@ -18,15 +18,14 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
 
-    // Returns the exit status: 0 after the window was closed, 1 when it
-    // could not open.
+    // Returns the exit status: 0 after the window was closed.
     int run();
 
     // The window as it opens: its pages with the Start page raised, the
     // title "Orvane", the icon read from icon.gif in the working directory
     // and the geometry 750x500+1400+400, not yet shown. When icon.gif is
-    // missing or no image, writes why to `errors` and returns null: no
-    // window appears.
+    // missing or no image, the window takes the icon built into the program
+    // and a one-line note saying why goes to `errors`.
     static std::unique_ptr<App> open_main_window(std::unique_ptr<Dialogs> dialogs, std::ostream& errors);
 };
 

@@ -99,12 +99,8 @@ void UserMapPage::import_image()
 void UserMapPage::save_pattern()
 {
     const QString path = chosen(dialogs_.save_file(this, pattern_to_save), "Save Pattern");
-    std::vector<CanvasPoint> positions;
-    for (const Markers::Entry& entry : markers_.marker_list()) {
-        positions.push_back({entry.record.x, entry.record.y});
-    }
     PatternFile pattern;
-    pattern.marker_list = number_markers(positions);
+    pattern.marker_list = markers_.marker_table();
     if (!img_save_.isNull()) {
         pattern.image = img_save_;
     }
@@ -116,6 +112,8 @@ void UserMapPage::load_pattern()
     const QString path = chosen(dialogs_.open_file(this, patterns_to_load), "Load Pattern");
     const PatternFile pattern = read_pattern_file(path);
     if (pattern.image) {
+        // Held for saving too, so that re-saving a loaded pattern keeps it.
+        img_save_ = *pattern.image;
         draw_image(*pattern.image);
     }
     for (const MarkerRecord& marker : pattern.markers(path)) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "markers.h"
 #include "page.h"
-#include "pattern/markers.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -39,8 +39,9 @@ public:
     // Writes the markers, numbered 1 to N in table order, and the image held
     // for saving, if any, to the chosen file.
     void save_pattern();
-    // Draws the chosen file's image, if any, above everything, then adds its
-    // markers on top. Clears nothing and leaves the image held for saving.
+    // Draws the chosen file's image, if any, above everything and holds it
+    // for saving, then adds its markers on top. Clears nothing; a file
+    // without an image leaves the image held for saving as it was.
     void load_pattern();
 
     Markers& markers() { return markers_; }
@@ -52,7 +53,8 @@ public:
     QPushButton* clear_button() const { return clear_button_; }
     // The display image of the latest import or load; null before the first.
     const QPixmap& img() const { return img_; }
-    // The image held for saving: set by import_image only; null before.
+    // The image held for saving: that of the latest import, or of the latest
+    // loaded pattern that had one; null before.
     const QImage& img_save() const { return img_save_; }
 
 private:

@@ -2,12 +2,12 @@
 
 namespace orvane {
 
-MarkerTable number_markers(const std::vector<CanvasPoint>& positions)
+MarkerTable number_markers(const std::vector<QPoint>& positions)
 {
     MarkerTable table;
     table.reserve(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        table.push_back({std::to_string(i + 1), positions[i].x, positions[i].y});
+        table.push_back({std::to_string(i + 1), positions[i].x(), positions[i].y()});
     }
     return table;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,13 +24,8 @@ struct MarkerRecord {
 // this order; marker "1" is the pattern's anchor.
 using MarkerTable = std::vector<MarkerRecord>;
 
-struct CanvasPoint {
-    int x = 0;
-    int y = 0;
-};
-
-// The table of the given positions, in order, with the ids "1" to "N".
-MarkerTable number_markers(const std::vector<CanvasPoint>& positions);
+// The table of the given canvas positions, in order, with the ids "1" to "N".
+MarkerTable number_markers(const std::vector<QPoint>& positions);
 
 // The place (0-based) of the first marker whose id is not its place plus
 // one in decimal, or nothing when the ids run "1" to "N" in order.

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/file_bytes.h"
 #include "common/save_file.h"
+#include "image_decoding_limits.h"
 
 #include <QBuffer>
 #include <QCborStreamWriter>
@@ -121,12 +122,15 @@ QImage read_image(CborReader& in)
     QByteArray png = in.read_bytes("the image");
     in.leave_container();
 
-    // The stated size bounds what decoding may allocate; it is checked
-    // against the PNG header before any pixel is decoded.
+    // The chunk lengths are checked against the bytes present, and the
+    // stated size against the PNG header, before the decoder allocates;
+    // the allocation limit backs both up.
     const QSize size(width, height);
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
+    if (const auto fault = png_chunk_fault(buffer)) in.fail("corrupt file: the image: " + *fault);
     QImageReader reader(&buffer, kPngFormat);
+    reader.setAllocationLimit(allocation_limit_mb(qint64(kMaxPatternImageSide) * kMaxPatternImageSide));
     const std::string bad_image = "corrupt file: the image is not a PNG of " + size_text(size);
     if (!reader.canRead() || reader.size() != size) in.fail(bad_image);
     const QImage image = reader.read();

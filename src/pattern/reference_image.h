@@ -6,6 +6,11 @@
 
 namespace orvane {
 
+// The largest image import_reference_image reads, in pixels: room for the
+// photographs of today's cameras (about 50 megapixels) while an image
+// header from a corrupt or hostile file cannot make it allocate gigabytes.
+inline constexpr qint64 kMaxImportPixels = 50'000'000;
+
 // The size an image of `source` pixels is imported at. An image with a side
 // above 1024 (kMaxPatternImageSide) is scaled to 1024 on its longer side (both, if square), the
 // other side being the integer part, truncated toward zero, of
@@ -20,7 +25,8 @@ QSize reference_image_size(QSize source);
 // image library recognises in its content, and resizes it to
 // reference_image_size() with Lanczos-3 resampling; an image that keeps its
 // size comes back unchanged. Throws Error naming the file when it cannot be
-// read as an image.
+// read as an image, when it is a PNG whose chunks declare more bytes than
+// the file holds, and when it has more than kMaxImportPixels pixels.
 QImage import_reference_image(const QString& path);
 
 }  // namespace orvane

@@ -30,7 +30,7 @@ void ordered_parallel_for(std::size_t count, unsigned threads, std::size_t windo
     std::mutex mutex;
     std::condition_variable result_ready;
     std::condition_variable room_free;
-    std::vector<std::optional<Result>> slots(window);
+    std::vector<std::optional<Result>> finished(window);
     std::size_t next = 0;
     std::size_t consumed = 0;
     bool stop = false;
@@ -56,7 +56,7 @@ void ordered_parallel_for(std::size_t count, unsigned threads, std::size_t windo
             try {
                 Result result = produce(index);
                 std::lock_guard lock(mutex);
-                slots[index % window] = std::move(result);
+                finished[index % window] = std::move(result);
                 result_ready.notify_all();
             } catch (...) {
                 fail(std::current_exception());
@@ -74,10 +74,10 @@ void ordered_parallel_for(std::size_t count, unsigned threads, std::size_t windo
                 Result result;
                 {
                     std::unique_lock lock(mutex);
-                    result_ready.wait(lock, [&] { return stop || slots[i % window].has_value(); });
+                    result_ready.wait(lock, [&] { return stop || finished[i % window].has_value(); });
                     if (stop) break;
-                    result = std::move(*slots[i % window]);
-                    slots[i % window].reset();
+                    result = std::move(*finished[i % window]);
+                    finished[i % window].reset();
                     ++consumed;
                     room_free.notify_all();
                 }

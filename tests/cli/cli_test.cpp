@@ -3,6 +3,7 @@
 #include "search/real_inputs.h"
 #include "search/sky_projection.h"
 #include "starmap/map_file.h"
+#include "support/png_bytes.h"
 #include "support/scratch_dir.h"
 
 #include <QDir>
@@ -132,8 +133,8 @@ TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
         sky.push_back({star.cal_ra, star.cal_de});
     }
     std::vector<std::string> words = {"pattern", "dipper.ptn"};
-    for (const CanvasPoint& p : testing::project_gnomonic(sky.front(), sky, 10'000, 6000, 6000)) {
-        words.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
+    for (const QPoint& p : testing::project_gnomonic(sky.front(), sky, 10'000, 6000, 6000)) {
+        words.push_back(std::to_string(p.x()) + "," + std::to_string(p.y()));
     }
     ASSERT_EQ(cli(words).status, 0);
 
@@ -186,6 +187,23 @@ TEST(PatternCommand, StoresTheImageAsTheEditorImportsIt)
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("notes.png"), std::string::npos) << refused.err;
     EXPECT_FALSE(QFileInfo::exists("q.ptn"));
+}
+
+// A PNG of a few bytes whose text chunk declares 2 GB: refused from the
+// chunk list, before the decoder allocates what the chunk declares.
+TEST(PatternCommand, RefusesAnImageWhoseChunkDeclaresMoreThanTheFileHolds)
+{
+    ScratchDir scratch;
+    QFile bomb("bomb.png");
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    bomb.write(testing::png_start(1, 1) + testing::png_chunk_head("tEXt", 0x7FFFFFF0) + QByteArray("Comment\0x", 9));
+    bomb.close();
+    const Outcome refused = cli({"pattern", "p.ptn", "10,10", "--image", "bomb.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "bomb.png: cannot open as an image: the PNG's tEXt chunk at byte 33 declares 2147483632 bytes of data, "
+              "but only 5 are left\n");
+    EXPECT_FALSE(QFileInfo::exists("p.ptn"));
 }
 
 }  // namespace

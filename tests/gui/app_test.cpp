@@ -41,6 +41,20 @@ QStringList labels_of(const QList<QAction*>& actions)
     return labels;
 }
 
+QImage flat_icon(QColor colour)
+{
+    QImage image(QSize(16, 16), QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The window icon at its largest size, as 32-bit ARGB.
+QImage icon_image(const App& window)
+{
+    const QIcon icon = window.windowIcon();
+    return icon.pixmap(icon.availableSizes().value(0)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 QMenu* pages_menu(const App& app)
 {
     return app.menuBar()->actions().at(1)->menu();
@@ -341,7 +355,8 @@ private slots:
     {
         testing::ScratchDir scratch;
         QVERIFY(QFile::copy(ORVANE_SOURCE_DIR "/data/icon.gif", "icon.gif"));
-        const auto window = Application::open_main_window(std::make_unique<testing::FakeDialogs>(), std::cerr);
+        std::ostringstream errors;
+        const auto window = Application::open_main_window(std::make_unique<testing::FakeDialogs>(), errors);
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("Orvane"));
         QVERIFY(!window->windowIcon().isNull());
@@ -349,16 +364,28 @@ private slots:
         QCOMPARE(window->pos(), QPoint(1400, 400));
         QVERIFY(!window->isVisible());
         QCOMPARE(window->raised_page(), window->framedict().at("StartPage"));
+        QCOMPARE(errors.str(), std::string());
     }
 
-    void no_window_without_a_readable_icon_data()
+    void the_working_folder_icon_is_used_when_readable()
+    {
+        testing::ScratchDir scratch;
+        // Decided by content: a PNG named icon.gif, unlike the built-in icon.
+        QVERIFY(flat_icon(Qt::magenta).save("icon.gif", "PNG"));
+        std::ostringstream errors;
+        const auto window = Application::open_main_window(std::make_unique<testing::FakeDialogs>(), errors);
+        QCOMPARE(icon_image(*window), flat_icon(Qt::magenta));
+        QCOMPARE(errors.str(), std::string());
+    }
+
+    void without_a_readable_icon_the_built_in_one_and_a_note_data()
     {
         QTest::addColumn<QByteArray>("icon");  // empty: no file at all
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("not an image") << QByteArray("GIF? no, a note\n");
     }
 
-    void no_window_without_a_readable_icon()
+    void without_a_readable_icon_the_built_in_one_and_a_note()
     {
         QFETCH(QByteArray, icon);
         testing::ScratchDir scratch;
@@ -366,20 +393,40 @@ private slots:
             testing::write_text_file("icon.gif", icon.toStdString());
         }
         std::ostringstream errors;
-        QVERIFY(!Application::open_main_window(std::make_unique<testing::FakeDialogs>(), errors));
-        QVERIFY2(errors.str().starts_with("icon.gif: cannot read the window icon: "), errors.str().c_str());
+        const auto window = Application::open_main_window(std::make_unique<testing::FakeDialogs>(), errors);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QString("Orvane"));
+        // The built-in icon is the shipped data/icon.gif.
+        const QImage shipped(ORVANE_SOURCE_DIR "/data/icon.gif");
+        QVERIFY(!shipped.isNull());
+        QCOMPARE(icon_image(*window), shipped.convertToFormat(QImage::Format_ARGB32));
+        const std::string note = errors.str();
+        QVERIFY2(note.starts_with("icon.gif: cannot read the window icon: "), note.c_str());
+        QVERIFY2(note.ends_with("; using the built-in icon\n"), note.c_str());
+        QCOMPARE(std::count(note.begin(), note.end(), '\n'), 1);
     }
 
-    void the_tool_exits_with_status_one_without_its_icon()
+    void the_tool_opens_its_window_without_an_icon_file()
     {
         testing::ScratchDir scratch;
         QProcess tool;
         tool.setWorkingDirectory(scratch.path());
         tool.start(ORVANE_EXECUTABLE, QStringList());
+        tool.setReadChannel(QProcess::StandardError);
+        QVERIFY(tool.waitForStarted(30000));
+        // The note comes as the window opens; the event loop then runs on
+        // until the window is closed (here: until the tool is killed).
+        const QByteArray note = "icon.gif: cannot read the window icon: ";
+        QByteArray errors;  // Qt may write notes of its own about the platform
+        const auto noted = [&] { return errors.indexOf('\n', errors.indexOf(note)) > errors.indexOf(note); };
+        while (!(errors.contains(note) && noted()) && tool.waitForReadyRead(30000)) {
+            errors += tool.readAllStandardError();
+        }
+        QVERIFY2(errors.contains(note), errors.constData());
+        QVERIFY2(errors.contains("; using the built-in icon\n"), errors.constData());
+        QVERIFY(!tool.waitForFinished(1000));
+        tool.kill();
         QVERIFY(tool.waitForFinished(30000));
-        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tool.exitCode(), 1);
-        QVERIFY(tool.readAllStandardError().contains("icon.gif: cannot read the window icon: "));
     }
 };
 

@@ -63,7 +63,7 @@ struct Editor {
     {
         std::vector<int> ids;
         for (const Markers::Entry& entry : page->markers().marker_list()) {
-            ids.push_back(entry.record.ID);
+            ids.push_back(entry.ID);
         }
         return ids;
     }
@@ -112,7 +112,7 @@ QString saved_image(QSize size, QColor colour, const QString& name)
     return name;
 }
 
-MarkerTable table(std::vector<CanvasPoint> points)
+MarkerTable table(std::vector<QPoint> points)
 {
     return number_markers(points);
 }
@@ -311,12 +311,15 @@ private slots:
                      .arg(first + 1)
                      .toStdString());
         QCOMPARE(fresh.page->img().isNull(), !with_image);
-        // A loaded image is shown but not held for saving.
-        QVERIFY(fresh.page->img_save().isNull());
+        // A loaded image is held for saving: saving the loaded pattern again keeps it.
+        QCOMPARE(fresh.page->img_save().isNull(), !with_image);
         fresh.save_pattern("again.ptn");
         const PatternFile again = read_pattern_file("again.ptn");
         QCOMPARE(*again.marker_list, *saved.marker_list);
-        QVERIFY(!again.image);
+        QCOMPARE(again.image.has_value(), with_image);
+        if (with_image) {
+            QCOMPARE(again.image->convertToFormat(QImage::Format_RGB32), flat_image({64, 48}, Qt::darkCyan));
+        }
     }
 
     void loading_adds_on_top_and_clears_nothing()
@@ -334,8 +337,22 @@ private slots:
         editor.save_pattern("merged.ptn");
         const PatternFile merged = read_pattern_file("merged.ptn");
         QCOMPARE(*merged.marker_list, table({{100, 100}, {300, 300}, {310, 320}}));
-        // The imported image is the one saved, not the loaded one.
-        QCOMPARE(merged.image->size(), QSize(20, 20));
+        // The loaded image, drawn last, is the one saved.
+        QCOMPARE(merged.image->convertToFormat(QImage::Format_RGB32), flat_image({500, 500}, Qt::black));
+    }
+
+    void loading_a_pattern_without_an_image_keeps_the_image_held_for_saving()
+    {
+        testing::CapturedStream echo(std::cout);
+        write_pattern_file({table({{300, 300}}), std::nullopt}, "bare.ptn");
+        Editor editor;
+        editor.import_image(saved_image({20, 20}, Qt::yellow, "own.png"));
+        const QImage held = editor.page->img_save();
+        editor.load_pattern("bare.ptn");
+        QCOMPARE(editor.page->img_save(), held);
+        editor.save_pattern("kept.ptn");
+        QCOMPARE(read_pattern_file("kept.ptn").image->convertToFormat(QImage::Format_RGB32),
+                 flat_image({20, 20}, Qt::yellow));
     }
 
     void a_cancelled_chooser_changes_nothing_data()

@@ -1,6 +1,7 @@
 #include "pattern/pattern_file.h"
 #include "common/error.h"
 #include "starmap/map_file.h"
+#include "support/png_bytes.h"
 #include "support/scratch_dir.h"
 
 #include <QBuffer>
@@ -61,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"OpaqueImageNoMarkers", {MarkerTable{}, test_image(5, 64, QImage::Format_RGB32)}},
         RoundTripCase{"GreyImage", {number_markers({{1, 2}, {3, 4}}), test_image(16, 9, QImage::Format_Grayscale8)}},
         RoundTripCase{"LargestImage", {MarkerTable{}, test_image(1024, 3, QImage::Format_RGB32)}},
+        // The decoder's allocation limit admits the largest image in the widest format.
+        RoundTripCase{"LargestSixteenBitImage", {MarkerTable{}, test_image(1024, 1024, QImage::Format_RGBA64)}},
         RoundTripCase{"ImageWithoutTable", {std::nullopt, test_image(3, 3, QImage::Format_RGB32)}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -254,9 +257,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ImageTooWide", image_entry(1025, 4, QByteArray()), "corrupt file: the image width is out of range"},
         BadFile{"ImageNotPng", image_entry(4, 4, QByteArray("GIF89a")),
                 "corrupt file: the image is not a PNG of 4 x 4 pixels"},
-        BadFile{"ImageCutShort", image_entry(64, 64, png_of(test_image(64, 64, QImage::Format_ARGB32)).left(200)),
-                "corrupt file: the image is not a PNG of 64 x 64 pixels"}),
+        // Out-of-memory inputs of the fuzzer: each failed only after the
+        // decoder had allocated what the PNG declared.
+        BadFile{"PngTextChunkDeclaringTwoGigabytes",
+                image_entry(1, 1,
+                            testing::png_start(1, 1) + testing::png_chunk_head("tEXt", 0x7FFFFFF0) +
+                                QByteArray("Comment\0x", 9)),
+                "corrupt file: the image: the PNG's tEXt chunk at byte 33 declares 2147483632 bytes of data, but "
+                "only 5 are left"},
+        BadFile{"PngDataChunkDeclaringFourGigabytes",
+                image_entry(1, 1, testing::png_start(1, 1) + testing::png_chunk_head("IDAT", 0xFFFFFFFF) + "crc!"),
+                "corrupt file: the image: the PNG's IDAT chunk at byte 33 declares 4294967295 bytes of data, but "
+                "only 0 are left"},
+        BadFile{"PngChunkOfNoLetters",
+                image_entry(1, 1, testing::png_start(1, 1) + testing::png_chunk_head("\x01\x02\x03\x04", 9)),
+                "corrupt file: the image: the PNG's 0x01020304 chunk at byte 33 declares 9 bytes of data, but only 0 "
+                "are left"},
+        BadFile{"PngWithoutEnd", image_entry(1, 1, testing::png_start(1, 1)),
+                "corrupt file: the image: the PNG ends at byte 33 without its IEND chunk"},
+        BadFile{"PngHeaderOf60000Square",
+                image_entry(1024, 1024,
+                            testing::png_start(60000, 60000) + testing::png_chunk("IDAT", QByteArray(8, '\0')) +
+                                testing::png_end()),
+                "corrupt file: the image is not a PNG of 1024 x 1024 pixels"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The chunk list is checked before the decoder runs, so a cut image is
+// refused for the chunk it cuts (where that lies depends on the encoder).
+TEST(PatternFile, AnImageCutShortIsRefusedForItsCutChunk)
+{
+    try {
+        (void)decode_pattern(image_entry(64, 64, png_of(test_image(64, 64, QImage::Format_ARGB32)).left(200)), kFile);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("test.ptn: corrupt file: the image: the PNG's IDAT chunk at byte ")) << message;
+        EXPECT_TRUE(message.ends_with(" are left")) << message;
+    }
+}
 
 TEST(PatternFile, EveryTruncationIsAnError)
 {

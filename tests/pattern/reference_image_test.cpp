@@ -1,6 +1,7 @@
 #include "pattern/reference_image.h"
 #include "common/error.h"
 #include "pattern/lanczos_resampler.h"
+#include "support/png_bytes.h"
 #include "support/scratch_dir.h"
 
 #include <QBuffer>
@@ -123,6 +124,20 @@ void write_file(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The message of the Error that importing `bytes` as file `name` throws;
+// empty if it throws none.
+QString import_error(const QString& name, const QByteArray& bytes)
+{
+    testing::ScratchDir scratch;
+    write_file(name, bytes);
+    try {
+        import_reference_image(name);
+    } catch (const Error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
 }  // namespace
 
 class ReferenceImageTest : public QObject {
@@ -209,14 +224,60 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        testing::ScratchDir scratch;
-        write_file(name, bytes);
-        try {
-            import_reference_image(name);
-            QFAIL("no error");
-        } catch (const Error& error) {
-            QVERIFY2(QString(error.what()).startsWith(name + ": cannot open as an image"), error.what());
-        }
+        const QString error = import_error(name, bytes);
+        QVERIFY2(error.startsWith(name + ": cannot open as an image"), qPrintable(error));
+    }
+
+    // Out-of-memory inputs: each made the decoder allocate what its header
+    // or a chunk declared before it failed.
+    void a_png_that_declares_more_than_it_holds_is_refused_before_decoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray start = testing::png_start(1, 1);
+        QTest::newRow("text chunk of 2 GB")
+            << "bomb.png" << start + testing::png_chunk_head("tEXt", 0x7FFFFFF0) + QByteArray("Comment\0x", 9)
+            << "bomb.png: cannot open as an image: the PNG's tEXt chunk at byte 33 "
+               "declares 2147483632 bytes of data, but only 5 are left";
+        QTest::newRow("a PNG named .jpg, by content")
+            << "photo.jpg" << start + testing::png_chunk_head("tEXt", 0x7FFFFFF0) + QByteArray("Comment\0x", 9)
+            << "photo.jpg: cannot open as an image: the PNG's tEXt chunk at byte 33 declares 2147483632 bytes of "
+               "data, but only 5 are left";
+        QTest::newRow("data chunk of 4 GB")
+            << "idat.png" << start + testing::png_chunk_head("IDAT", 0xFFFFFFFF) + "crc!"
+            << "idat.png: cannot open as an image: the PNG's IDAT chunk at byte 33 declares 4294967295 bytes of "
+               "data, but only 0 are left";
+        QTest::newRow("no end") << "open.png" << start + testing::png_chunk("IDAT", QByteArray(4, '\0'))
+                                << "open.png: cannot open as an image: the PNG ends at byte 49 without its IEND chunk";
+        QTest::newRow("header of 60000 x 60000")
+            << "huge.png"
+            << testing::png_start(60000, 60000) + testing::png_chunk("IDAT", QByteArray(8, '\0')) + testing::png_end()
+            << "huge.png: the image is 60000 x 60000 pixels, 3600 megapixels; the largest image that can be imported "
+               "is 50 megapixels";
+        QTest::newRow("one row above the limit")
+            << "tall.png"
+            << testing::png_start(10000, 5001) + testing::png_chunk("IDAT", QByteArray(8, '\0')) + testing::png_end()
+            << "tall.png: the image is 10000 x 5001 pixels, 50.1 megapixels; the largest image that can be imported "
+               "is 50 megapixels";
+    }
+
+    void a_png_that_declares_more_than_it_holds_is_refused_before_decoding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(import_error(name, bytes), message);
+    }
+
+    // The limit admits a photograph of 50 megapixels: such a header gets as
+    // far as the decoder (which then finds no image data here).
+    void fifty_megapixels_reach_the_decoder()
+    {
+        const QString error =
+            import_error("limit.png", testing::png_start(10000, 5000) +
+                                          testing::png_chunk("IDAT", QByteArray(8, '\0')) + testing::png_end());
+        QVERIFY2(error.startsWith("limit.png: cannot open as an image: "), qPrintable(error));
     }
 
     void a_missing_file_fails_with_its_name()

@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-MarkerTable table(const std::vector<CanvasPoint>& points)
+MarkerTable table(const std::vector<QPoint>& points)
 {
     return number_markers(points);
 }
@@ -75,19 +75,17 @@ TEST(PatternGeometry, ScreenBearingsOfTheEightDirections)
 // rounding and 180 that may become -180); mirroring negates the angles.
 TEST(PatternGeometry, InvariantUnderMovingTurningAndScaling)
 {
-    const std::vector<CanvasPoint> base = {{100, 100}, {130, 90}, {60, 170}, {100, 40}, {180, 150}};
+    const std::vector<QPoint> base = {{100, 100}, {130, 90}, {60, 170}, {100, 40}, {180, 150}};
     const auto transformed = [&](auto map_point) {
-        std::vector<CanvasPoint> points;
+        std::vector<QPoint> points;
         for (const auto& p : base) points.push_back(map_point(p));
         return table(points);
     };
     const MarkerValues normd = normalised_marker_distances(table(base));
     const MarkerValues norma = normalised_marker_bearings(table(base), normd);
 
-    const MarkerTable moved_turned_scaled = transformed([](CanvasPoint p) {
-        return CanvasPoint{3 * -p.y + 7, 3 * p.x - 2};
-    });
-    const MarkerTable mirrored = transformed([](CanvasPoint p) { return CanvasPoint{-p.x, p.y}; });
+    const MarkerTable moved_turned_scaled = transformed([](QPoint p) { return QPoint{3 * -p.y() + 7, 3 * p.x() - 2}; });
+    const MarkerTable mirrored = transformed([](QPoint p) { return QPoint{-p.x(), p.y()}; });
     for (const auto& [markers, sign] : {std::pair{moved_turned_scaled, 1.0}, std::pair{mirrored, -1.0}}) {
         const MarkerValues d = normalised_marker_distances(markers);
         const MarkerValues a = normalised_marker_bearings(markers, d);
@@ -143,11 +141,11 @@ TEST(PatternGeometry, AlignsWithTheStarSide)
     const std::vector<testing::SkyPoint> neighbours = {{100.0, 31.0}, {101.5, 30.2}, {99.2, 29.0}, {100.3, 28.5}};
     std::vector<testing::SkyPoint> group = {master};
     group.insert(group.end(), neighbours.begin(), neighbours.end());
-    const std::vector<CanvasPoint> pixels = testing::project_gnomonic(master, group, 10'000, 500, 500);
+    const std::vector<QPoint> pixels = testing::project_gnomonic(master, group, 10'000, 500, 500);
     const std::vector<std::pair<int, int>> expected_pixels = {
         {500, 500}, {500, 325}, {274, 464}, {622, 674}, {454, 762}};
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        EXPECT_EQ(std::pair(pixels[i].x, pixels[i].y), expected_pixels[i]) << "marker " << i + 1;
+        EXPECT_EQ(std::pair(pixels[i].x(), pixels[i].y()), expected_pixels[i]) << "marker " << i + 1;
     }
 
     const MarkerTable markers = table(pixels);

@@ -37,7 +37,7 @@ inline MarkerTable neighbourhood_pattern(const Map& map, std::size_t master, std
 {
     constexpr double kPixelsPerDegree = 100;
     constexpr int kCentre = 2000;
-    std::vector<CanvasPoint> points = {{kCentre, kCentre}};
+    std::vector<QPoint> points = {{kCentre, kCentre}};
     for (std::size_t j = 0; points.size() < count && j < map.row_size(); j += 3) {
         const double radius = map.distance(master, j) * kPixelsPerDegree;
         const double bearing = map.angle(master, j) * kRadiansPerDegree;

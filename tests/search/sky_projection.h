@@ -16,12 +16,12 @@ struct SkyPoint {
 // Draws sky positions as an image of the sky seen from the ground: a
 // gnomonic projection about `centre`, north up, east to the left, at
 // `pixels_per_radian`, with `centre` at (x0, y0), rounded to whole pixels.
-inline std::vector<CanvasPoint> project_gnomonic(SkyPoint centre, const std::vector<SkyPoint>& points,
-                                                 double pixels_per_radian, int x0, int y0)
+inline std::vector<QPoint> project_gnomonic(SkyPoint centre, const std::vector<SkyPoint>& points,
+                                            double pixels_per_radian, int x0, int y0)
 {
     const double a0 = centre.ra * kRadiansPerDegree;
     const double d0 = centre.de * kRadiansPerDegree;
-    std::vector<CanvasPoint> pixels;
+    std::vector<QPoint> pixels;
     for (const SkyPoint& point : points) {
         const double a = point.ra * kRadiansPerDegree;
         const double d = point.de * kRadiansPerDegree;

@@ -1,4 +1,4 @@
-#include "pattern/markers.h"
+#include "gui/markers.h"
 #include "common/error.h"
 
 #include <QMouseEvent>
@@ -35,7 +35,7 @@ std::vector<int> ids_of(const Markers& markers)
 {
     std::vector<int> ids;
     for (const Markers::Entry& entry : markers.marker_list()) {
-        ids.push_back(entry.record.ID);
+        ids.push_back(entry.ID);
     }
     return ids;
 }
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(markers.current_ID(), 1);
         markers.add_marker(120, 45, canvas, "white");
         const Markers::Entry& entry = markers.marker_list().at(0);
-        QCOMPARE(entry.record, (Markers::Record{1, 120, 45}));
+        QCOMPARE(entry, (Markers::Entry{entry.item, 1, 120, 45}));
         QCOMPARE(canvas.bbox(entry.item), QRectF(QPointF(113, 38), QPointF(127, 52)));
         QCOMPARE(canvas.fill(entry.item), QColor("white"));
         QCOMPARE(canvas.tags(entry.item), QStringList{"marker"});
@@ -150,6 +150,19 @@ private slots:
         QCOMPARE(canvas.items(), std::vector<int>{image});
         markers.add_marker(120, 120, canvas, "white");
         QCOMPARE(ids_of(markers), std::vector<int>{1});
+    }
+
+    void the_marker_table_numbers_the_markers_in_order_closing_gaps()
+    {
+        Scene scene;
+        auto& [echo, markers, canvas] = scene;
+        QCOMPARE(markers.marker_table(), MarkerTable{});
+        canvas.create_image({600, 600}, grey_pixmap(20, 20), {});
+        markers.add_marker(100, 100, canvas, "white");
+        markers.add_marker(200, 210, canvas, "white");
+        markers.add_marker(300, 320, canvas, "white");
+        markers.delete_marker(right_click({200, 210}), canvas);
+        QCOMPARE(markers.marker_table(), (MarkerTable{{"1", 100, 100}, {"2", 300, 320}}));
     }
 
     void two_markers_at_one_place_are_two_markers()

@@ -13,11 +13,21 @@ Markers::Markers(std::ostream& echo) : echo_(&echo) {}
 
 Markers::Markers() : Markers(std::cout) {}
 
+MarkerTable Markers::marker_table() const
+{
+    std::vector<QPoint> positions;
+    positions.reserve(marker_list_.size());
+    for (const Entry& entry : marker_list_) {
+        positions.emplace_back(entry.x, entry.y);
+    }
+    return number_markers(positions);
+}
+
 void Markers::add_marker(int x, int y, Canvas& canvas, const QString& color)
 {
     const QRectF box(QPointF(x - radius, y - radius), QPointF(x + radius, y + radius));
     const Canvas::ItemId item = canvas.create_oval(box, QColor(color), {tag});
-    marker_list_.push_back({item, {current_ID_, x, y}});
+    marker_list_.push_back({item, current_ID_, x, y});
     ++current_ID_;
     *echo_ << marker_list_text() << '\n' << std::flush;
 }
@@ -53,8 +63,8 @@ std::string Markers::marker_list_text() const
         if (text.size() > 1) {
             text += ", ";
         }
-        text += std::to_string(entry.item) + ": {'ID': " + std::to_string(entry.record.ID) +
-                ", 'x': " + std::to_string(entry.record.x) + ", 'y': " + std::to_string(entry.record.y) + "}";
+        text += std::to_string(entry.item) + ": {'ID': " + std::to_string(entry.ID) +
+                ", 'x': " + std::to_string(entry.x) + ", 'y': " + std::to_string(entry.y) + "}";
     }
     return text + "}";
 }

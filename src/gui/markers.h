@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pattern/marker_table.h"
 #include "widgets/canvas.h"
 
 #include <QString>
@@ -13,28 +14,23 @@ class QMouseEvent;
 namespace orvane {
 
 // The marker set of the pattern editor: draws each marker as a filled
-// circle tagged "marker" on the canvas it is handed, numbers it, keeps its
-// record under the circle's item number in the order of addition, and
-// deletes one marker or all of them. It holds no reference to the canvas.
+// circle tagged "marker" on the canvas it is handed, numbers it, keeps one
+// entry per marker in the order of addition, and deletes one marker or all
+// of them. It holds no reference to the canvas.
 //
-// After each addition the whole table is echoed as one line, e.g.
+// After each addition the whole set is echoed as one line, keyed by canvas
+// item number, e.g.
 //   {1: {'ID': 1, 'x': 120, 'y': 45}, 2: {'ID': 2, 'x': 300, 'y': 310}}
 class Markers {
 public:
-    // One marker: its number and its centre in canvas pixels (x to the
-    // right, y downwards).
-    struct Record {
+    // One marker: the canvas item that shows it, its number (1, 2, ... in
+    // the order of addition; a deletion leaves a gap), and its centre in
+    // canvas pixels (x to the right, y downwards).
+    struct Entry {
+        Canvas::ItemId item = 0;
         int ID = 0;
         int x = 0;
         int y = 0;
-
-        friend bool operator==(const Record&, const Record&) = default;
-    };
-
-    // A marker's record under the canvas item that shows it.
-    struct Entry {
-        Canvas::ItemId item = 0;
-        Record record;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };
@@ -49,6 +45,9 @@ public:
     int current_ID() const { return current_ID_; }
     // In the order of addition.
     const std::vector<Entry>& marker_list() const { return marker_list_; }
+    // The pattern file's marker table: the markers in the order of addition,
+    // renumbered "1" to "N" so that the gaps of deletions close.
+    MarkerTable marker_table() const;
 
     void add_marker(int x, int y, Canvas& canvas, const QString& color);
     // Deletes the topmost item under the click if it is a marker. Throws
