@@ -8,7 +8,6 @@ function(orvane_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORVANE_CATALOGUE_PATH="${ORVANE_CATALOGUE}")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(${name} orvane_catalogue)
@@ -25,7 +24,6 @@ function(orvane_add_qtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORVANE_CATALOGUE_PATH="${ORVANE_CATALOGUE}")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(${name} orvane_catalogue)

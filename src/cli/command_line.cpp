@@ -66,11 +66,6 @@ int Arguments::integer(const std::string& name, int min, int max) const
     return parse_integer(required(name), "--" + name, min, max);
 }
 
-int Arguments::integer_or(const std::string& name, int fallback, int min, int max) const
-{
-    return has(name) ? integer(name, min, max) : fallback;
-}
-
 double Arguments::decimal(const std::string& name) const
 {
     return parse_decimal(required(name), "--" + name);

@@ -30,7 +30,6 @@ public:
 
     // Whole numbers and decimals, checked against a range.
     int integer(const std::string& name, int min, int max) const;
-    int integer_or(const std::string& name, int fallback, int min, int max) const;
     double decimal(const std::string& name) const;
     double decimal_or(const std::string& name, double fallback) const;
 
