@@ -1,7 +1,9 @@
 #include "astrolabe.h"
 
 #include "common/error.h"
+#include "common/write_all.h"
 #include "match_text.h"
+#include "tolerances.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +39,21 @@ MarkerTable checked(MarkerTable markers)
     throw Error(name + ": cannot " + action + ": " + file.errorString().toStdString());
 }
 
+// Whether anything of this name exists, a dangling symbolic link included.
+bool name_exists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The files of one result, named after its text file. A name of the result
+// file sequence is free only when none of them exists: a file written
+// beside the text file joins this list.
+std::vector<std::string> files_of_result(const std::string& text_file)
+{
+    return {text_file};
+}
+
 }  // namespace
 
 Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, double distance_tolerance,
@@ -46,14 +63,14 @@ Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, doubl
       current_date((options.date.isNull() ? QDate::currentDate() : options.date)
                        .toString(QStringLiteral("yyyy-MM-dd"))
                        .toStdString()),
-      dist_dev(distance_tolerance),
-      ang_dev(angle_tolerance),
+      dist_dev(checked_tolerance(distance_tolerance, "the distance tolerance")),
+      ang_dev(checked_tolerance(angle_tolerance, "the angle tolerance")),
       debug_bool(debug_flag),
       options_(std::move(options))
 {
     if (debug_bool) {
         debug_ = std::make_unique<QFile>(path_of(kDebugFileName));
-        if (!debug_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!debug_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) {
             fail_file(kDebugFileName, "write", *debug_);
         }
     }
@@ -80,7 +97,6 @@ void Astrolabe::calculate()
         const SearchSettings settings{dist_dev, ang_dev, debug_bool, options_.method, options_.threads};
         matches =
             find_matches(*starmap, *search_pattern_, settings, [this](const std::string& text) { write_debug(text); });
-        if (debug_ && !debug_->flush()) fail_file(kDebugFileName, "write", *debug_);
     } catch (...) {
         close_debug();
         throw;
@@ -99,8 +115,7 @@ QString Astrolabe::path_of(const std::string& name) const
 
 void Astrolabe::write_debug(const std::string& text)
 {
-    const auto size = static_cast<qint64>(text.size());
-    if (debug_->write(text.data(), size) != size) fail_file(kDebugFileName, "write", *debug_);
+    if (!write_all(*debug_, text)) fail_file(kDebugFileName, "write", *debug_);
 }
 
 void Astrolabe::close_debug()
@@ -134,25 +149,40 @@ std::string Astrolabe::record_text(const MatchRecord& record) const
 
 void Astrolabe::make_file(const std::string& new_file, int current)
 {
-    std::string name = new_file;
-    while (QFileInfo::exists(path_of(name))) {
-        current += 1;
-        name = current_date + "_" + std::to_string(current) + ".txt";
+    for (std::string name = new_file;; name = current_date + "_" + std::to_string(++current) + ".txt") {
+        if (result_name_taken(name)) continue;
+        auto file = std::make_unique<QFile>(path_of(name));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text | QIODevice::Unbuffered)) {
+            result_ = std::move(file);
+            filename = name;
+            return;
+        }
+        // A name claimed by another search since the check is passed over;
+        // any other failure to create the file ends the search.
+        if (!name_exists(path_of(name))) fail_file(name, "create", *file);
     }
-    QFile file(path_of(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) fail_file(name, "create", file);
-    filename = name;
+}
+
+bool Astrolabe::result_name_taken(const std::string& name) const
+{
+    const std::vector<std::string> files = files_of_result(name);
+    return std::any_of(files.begin(), files.end(),
+                       [this](const std::string& file) { return name_exists(path_of(file)); });
 }
 
 void Astrolabe::write(const std::string& line)
 {
-    QFile file(path_of(filename));
-    if (!file.open(QIODevice::Append | QIODevice::Text)) fail_file(filename, "write", file);
-    const std::string text = line + '\n';
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.flush()) {
-        fail_file(filename, "write", file);
-    }
+    if (!result_) throw Error("the result file is written after make_file");
+    if (!write_all(*result_, line + '\n')) remove_cut_result_file();
+}
+
+void Astrolabe::remove_cut_result_file()
+{
+    const std::string reason = result_->errorString().toStdString();
+    const bool removed = result_->remove();
+    result_.reset();
+    throw Error(filename + ": cannot write: " + reason +
+                (removed ? "; the incomplete file was removed" : "; the incomplete file could not be removed"));
 }
 
 void Astrolabe::write_result_file()
@@ -174,6 +204,7 @@ void Astrolabe::write_result_file()
             write(record_text(matches[place]));
         }
     }
+    result_.reset();
 }
 
 }  // namespace orvane

@@ -41,9 +41,10 @@ struct AstrolabeOptions {
 class Astrolabe {
 public:
     // Refuses a marker table with ids other than "1" to "N" in order or
-    // without two markers on different pixels (Error), before anything else
-    // happens. With the debug flag it then creates debug.txt, emptying an
-    // existing one, and keeps it open until calculate() ends.
+    // without two markers on different pixels, and a tolerance that is not
+    // a finite number above 0 (Error), before anything else happens. With
+    // the debug flag it then creates debug.txt, emptying an existing one,
+    // and keeps it open until calculate() ends.
     Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> starmap, double dist_dev, double ang_dev,
               bool debug_bool, AstrolabeOptions options = {});
     ~Astrolabe();
@@ -56,16 +57,21 @@ public:
 
     // The search, the completeness filter, the two rankings and the result
     // file; the debug file is complete and closed when it returns or throws.
-    // Lines already appended to the result file stay when a write fails.
     void calculate();
 
-    // Creates the first free result file of the sequence new_file,
-    // current_date + "_" + (current + 1) + ".txt", ... (a name is taken by
-    // a file or a folder) and records its name in `filename`.
+    // Claims the first free result file of the sequence new_file,
+    // current_date + "_" + (current + 1) + ".txt", ... and records its name
+    // in `filename`. A name is taken when anything of that name exists (a
+    // file, a folder, a link). Each name is claimed by exclusive creation,
+    // so that searches running at the same time in one folder never share a
+    // file: a name another search claims between the check and the claim is
+    // passed over. The file stays open until the result is written.
     void make_file(const std::string& new_file, int current);
 
-    // Appends `line` and a line feed to the result file, opening and
-    // closing it, so that each line is on disk when this returns.
+    // Appends `line` and a line feed to the claimed result file; the line
+    // has reached the system when this returns. When the write fails (a
+    // full disk) the incomplete result file is removed and Error names
+    // the file, the system's reason and the removal.
     void write(const std::string& line);
 
     // The record text of one of `matches`.
@@ -90,6 +96,8 @@ public:
 
 private:
     QString path_of(const std::string& name) const;
+    bool result_name_taken(const std::string& name) const;
+    [[noreturn]] void remove_cut_result_file();
     void write_debug(const std::string& text);
     void close_debug();
     std::vector<std::size_t> ranking(double MatchRecord::*sum) const;
@@ -97,6 +105,7 @@ private:
 
     AstrolabeOptions options_;
     std::unique_ptr<QFile> debug_;
+    std::unique_ptr<QFile> result_;  // the claimed result file, open from make_file until it is written
     std::optional<SearchPattern> search_pattern_;
     bool calculated_ = false;
 };

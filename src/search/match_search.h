@@ -3,6 +3,7 @@
 #include "match_record.h"
 #include "search_pattern.h"
 #include "starmap/map.h"
+#include "tolerances.h"
 
 #include <functional>
 #include <string>
@@ -16,9 +17,9 @@ enum class SearchMethod {
 };
 
 struct SearchSettings {
-    double dist_dev = 3.9;  // distance tolerance, in units of normalised distance
-    double ang_dev = 0.4;   // angle tolerance, degrees
-    bool debug = false;     // produce a debug line for every counted hit
+    double dist_dev = kDefaultDistanceTolerance;  // distance tolerance, in units of normalised distance
+    double ang_dev = kDefaultAngleTolerance;      // angle tolerance, degrees
+    bool debug = false;                           // produce a debug line for every counted hit
     SearchMethod method = SearchMethod::Fast;
     unsigned threads = 0;  // for the fast method; 0: std::thread::hardware_concurrency()
 };

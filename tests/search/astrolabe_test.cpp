@@ -1,13 +1,20 @@
 #include "search/astrolabe.h"
 #include "common/error.h"
 #include "search/search_fixtures.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <latch>
+#include <limits>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -96,7 +103,7 @@ TEST_P(AstrolabeRun, TwoMarkersKeepEveryRecordAndRankThemInCreationOrder)
 TEST_P(AstrolabeRun, NoRecordLeavesTheThreeSectionLinesAndNoEcho)
 {
     const MarkerTable three = number_markers({{10, 10}, {40, 50}, {70, 10}});
-    EXPECT_EQ(search(three, ring_map(7, 6), 0, 0), result_file({}, {}, {}));
+    EXPECT_EQ(search(three, ring_map(7, 6), 1e-9, 1e-9), result_file({}, {}, {}));
     EXPECT_EQ(search(three, ring_map(0, 0), 3.9, 0.4), result_file({}, {}, {}));
     EXPECT_EQ(echo.str(), "");
 }
@@ -179,6 +186,7 @@ struct NameCase {
     std::vector<const char*> files;
     std::vector<const char*> folders;
     const char* expected;
+    std::vector<const char*> dangling_links = {};
 };
 
 class ResultFileNames : public ::testing::TestWithParam<NameCase> {};
@@ -188,6 +196,7 @@ TEST_P(ResultFileNames, TakeTheFirstFreeNameOfTheSequence)
     ScratchDir scratch;
     for (const char* file : GetParam().files) write_text_file(scratch.file(file), "taken\n");
     for (const char* folder : GetParam().folders) QDir(scratch.path()).mkdir(folder);
+    for (const char* link : GetParam().dangling_links) QFile::link(scratch.file("nowhere"), scratch.file(link));
     Astrolabe astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4, false,
                         {nullptr, scratch.path(), kDate});
     astrolabe.make_file(astrolabe.current_date + ".txt", 0);
@@ -202,8 +211,123 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"FirstTwoTaken", {"2024-05-17.txt", "2024-05-17_1.txt"}, {}, "2024-05-17_2.txt"},
                       NameCase{"GapIsUsed", {"2024-05-17.txt", "2024-05-17_2.txt"}, {}, "2024-05-17_1.txt"},
                       NameCase{"FolderTakesTheName", {}, {"2024-05-17.txt"}, "2024-05-17_1.txt"},
+                      NameCase{"DanglingLinkTakesTheName", {}, {}, "2024-05-17_1.txt", {"2024-05-17.txt"}},
                       NameCase{"OtherDatesDoNotCount", {"2024-05-16.txt", "2024-05-17.txt.bak"}, {}, "2024-05-17.txt"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Searches that claim their result file at the same moment in one folder
+// each get a file of their own, the names of the sequence without a gap.
+TEST(ResultFileNames, SearchesStartedTogetherNeverShareAFile)
+{
+    constexpr int kSearches = 16;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        ScratchDir scratch;
+        std::vector<std::unique_ptr<Astrolabe>> searches;
+        for (int i = 0; i < kSearches; ++i) {
+            searches.push_back(std::make_unique<Astrolabe>(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4,
+                                                           false, AstrolabeOptions{nullptr, scratch.path(), kDate}));
+        }
+        std::latch start(kSearches);
+        std::vector<std::thread> threads;
+        std::vector<std::string> errors(kSearches);
+        for (int i = 0; i < kSearches; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                try {
+                    searches[i]->make_file(searches[i]->current_date + ".txt", 0);
+                    searches[i]->write("search " + std::to_string(i));
+                } catch (const Error& error) {
+                    errors[i] = error.what();
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+
+        std::set<std::string> names;
+        for (int i = 0; i < kSearches; ++i) {
+            ASSERT_EQ(errors[i], "");
+            names.insert(searches[i]->filename);
+            EXPECT_EQ(read_whole_file(scratch.file(QString::fromStdString(searches[i]->filename))),
+                      QByteArray::fromStdString("search " + std::to_string(i) + "\n"));
+        }
+        ASSERT_EQ(names.size(), std::size_t(kSearches)) << "round " << round;
+        EXPECT_EQ(names.count("2024-05-17.txt"), 1u);
+        EXPECT_EQ(names.count("2024-05-17_" + std::to_string(kSearches - 1) + ".txt"), 1u);
+    }
+}
+
+struct ToleranceCase {
+    const char* name;
+    double dist_dev;
+    double ang_dev;
+    const char* message;
+};
+
+void PrintTo(const ToleranceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnusableTolerances : public ::testing::TestWithParam<ToleranceCase> {};
+
+TEST_P(UnusableTolerances, AreRefusedBeforeAnyFileIsTouched)
+{
+    ScratchDir scratch;
+    write_text_file("debug.txt", "kept\n");
+    try {
+        Astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(3, 2), GetParam().dist_dev, GetParam().ang_dev, true,
+                  {nullptr, scratch.path(), kDate});
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+    EXPECT_EQ(read_whole_file("debug.txt"), QByteArray("kept\n"));
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{"debug.txt"});
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableTolerances,
+    ::testing::Values(
+        ToleranceCase{"ZeroDistance", 0, 0.4, "the distance tolerance must be a finite number above 0, not 0.0"},
+        ToleranceCase{"NegativeAngle", 3.9, -1, "the angle tolerance must be a finite number above 0, not -1.0"},
+        ToleranceCase{"NaNDistance", std::nan(""), 0.4,
+                      "the distance tolerance must be a finite number above 0, not nan"},
+        ToleranceCase{"InfiniteAngle", 3.9, kInf, "the angle tolerance must be a finite number above 0, not inf"},
+        ToleranceCase{"MinusInfiniteDistance", -kInf, 0.4,
+                      "the distance tolerance must be a finite number above 0, not -inf"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A search whose files cannot grow beyond `limit` bytes, as on a full disk;
+// returns its failure.
+std::string search_on_a_full_disk(const ScratchDir& scratch, rlim_t limit, bool debug)
+{
+    return testing::error_under_file_size_limit(limit, [&] {
+        std::ostringstream echo;
+        Astrolabe astrolabe(number_markers({{0, 0}, {0, -10}, {0, -20}}), ring_map(7, 6), 3.9, 0.4, debug,
+                            {&echo, scratch.path(), kDate});
+        astrolabe.calculate_marker_distances();
+        astrolabe.calculate_marker_bearings();
+        astrolabe.calculate();
+    });
+}
+
+TEST(Astrolabe, AResultFileCutByAFullDiskIsRemoved)
+{
+    ScratchDir scratch;
+    EXPECT_EQ(search_on_a_full_disk(scratch, 200, false),
+              "2024-05-17.txt: cannot write: File too large; the incomplete file was removed");
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST(Astrolabe, ADebugFileCutByAFullDiskNamesTheReason)
+{
+    ScratchDir scratch;
+    EXPECT_EQ(search_on_a_full_disk(scratch, 100, true), "debug.txt: cannot write: File too large");
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"debug.txt"}) << "no result file";
+}
 
 TEST(Astrolabe, TakesTheLocalDateAtConstruction)
 {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+// The two tolerances of a search and their defaults: the values the
+// Astrolabe page's fields start with and `orvane-cli search` takes when
+// none is given.
+inline constexpr double kDefaultDistanceTolerance = 3.9;  // in units of normalised distance
+inline constexpr double kDefaultAngleTolerance = 0.4;     // degrees
+
+// `tolerance` when it is a finite number above 0; otherwise throws Error
+// ("<what> must be a finite number above 0, not -1.0"). A tolerance of 0
+// or below lets no star through and an infinite or NaN one lets every star
+// through or none: either way a search that ends as if it had found
+// something meaningful.
+double checked_tolerance(double tolerance, const std::string& what);
+
+}  // namespace orvane
