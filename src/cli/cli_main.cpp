@@ -3,26 +3,64 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/error.h"
+#include "common/number_text.h"
+#include "search/tolerances.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <iostream>
-#include <map>
+#include <string>
+#include <vector>
 
 namespace orvane::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
-    "                   [--catalogue FILE] [--out DIR]\n"
-    "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--debug]\n"
-    "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"
-    "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
-
 using Command = std::function<int(const std::vector<std::string>&)>;
+
+struct Verb {
+    std::string name;
+    Command run;
+    std::string usage;  // its lines of the usage text
+};
+
+std::vector<Verb> verbs()
+{
+    return {
+        {"atlas", run_atlas,
+         "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
+         "                   [--catalogue FILE] [--out DIR]\n"},
+        {"search", run_search,
+         "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
+             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--debug]\n"},
+        {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
+        {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
+    };
+}
+
+constexpr const char* kUsageHeading = "usage:\n";
+constexpr const char* kHelp = "--help";
+
+std::string whole_usage(const std::vector<Verb>& table)
+{
+    std::string usage = kUsageHeading;
+    for (const Verb& verb : table) usage += verb.usage;
+    return usage;
+}
+
+const Verb* find_verb(const std::vector<Verb>& table, const std::string& name)
+{
+    const auto found = std::find_if(table.begin(), table.end(), [&](const Verb& verb) { return verb.name == name; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+// --help anywhere after the verb asks for the verb's usage.
+bool asks_for_help(const std::vector<std::string>& words)
+{
+    return std::find(words.begin(), words.end(), kHelp) != words.end();
+}
 
 }  // namespace
 
@@ -31,17 +69,26 @@ int cli_main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The same cache folder as the desktop tool (its spill folders).
     QCoreApplication::setApplicationName(QStringLiteral("orvane"));
-    const std::map<std::string, Command> commands = {
-        {"atlas", run_atlas}, {"search", run_search}, {"pattern", run_pattern}, {"dump", run_dump}};
-    if (argc < 2 || !commands.count(argv[1])) {
-        std::cerr << kUsage;
+    const std::vector<Verb> table = verbs();
+    const std::string first = argc < 2 ? std::string() : argv[1];
+    if (first == kHelp) {
+        std::cout << whole_usage(table);
+        return 0;
+    }
+    const Verb* verb = find_verb(table, first);
+    if (!verb) {
+        std::cerr << whole_usage(table);
         return 2;
     }
     const std::vector<std::string> words(argv + 2, argv + argc);
+    if (asks_for_help(words)) {
+        std::cout << kUsageHeading << verb->usage;
+        return 0;
+    }
     try {
-        return commands.at(argv[1])(words);
+        return verb->run(words);
     } catch (const UsageError& error) {
-        std::cerr << "orvane-cli " << argv[1] << ": " << error.what() << '\n' << kUsage;
+        std::cerr << "orvane-cli " << first << ": " << error.what() << '\n' << whole_usage(table);
         return 2;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';

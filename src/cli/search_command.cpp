@@ -3,15 +3,13 @@
 #include "common/error.h"
 #include "pattern/pattern_file.h"
 #include "search/astrolabe.h"
+#include "search/tolerances.h"
 #include "starmap/map_file.h"
 
 #include <iostream>
 
 namespace orvane::cli {
 namespace {
-
-constexpr double kDefaultDistanceTolerance = 3.9;
-constexpr double kDefaultAngleTolerance = 0.4;
 
 // The pattern's marker table, refused with the file's name when the search
 // cannot use it.
@@ -26,6 +24,18 @@ MarkerTable search_markers(const QString& path)
     return markers;
 }
 
+// The tolerance option `name`, `fallback` when it is not given; a value
+// that is not a finite number above 0 is a usage error.
+double tolerance_option(const Arguments& args, const std::string& name, double fallback)
+{
+    const double tolerance = args.decimal_or(name, fallback);
+    try {
+        return checked_tolerance(tolerance, "--" + name);
+    } catch (const Error& error) {
+        throw UsageError(error.what());
+    }
+}
+
 }  // namespace
 
 // Runs the search of the Astrolabe page: the result file in the working
@@ -35,8 +45,8 @@ int run_search(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev"}, {"debug"});
     if (args.positional().size() != 2) throw UsageError("search takes a pattern file and a map file");
-    const double dist_dev = args.decimal_or("dist-dev", kDefaultDistanceTolerance);
-    const double ang_dev = args.decimal_or("ang-dev", kDefaultAngleTolerance);
+    const double dist_dev = tolerance_option(args, "dist-dev", kDefaultDistanceTolerance);
+    const double ang_dev = tolerance_option(args, "ang-dev", kDefaultAngleTolerance);
 
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]));
     auto map = std::make_shared<const Map>(read_map_file(QString::fromStdString(args.positional()[1])));

@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "common/error.h"
+#include "common/number_text.h"
 #include "dialogs.h"
 #include "error_guard.h"
 #include "number_field.h"
@@ -9,6 +10,7 @@
 #include "pattern/pattern_file.h"
 #include "search/astrolabe.h"
 #include "search/pattern_geometry.h"
+#include "search/tolerances.h"
 #include "starmap/map_file.h"
 #include "widgets/status_row.h"
 #include "widgets/toolkit_colours.h"
@@ -30,6 +32,18 @@ const PageColours colours{"#867245", "#867245", "#7D6B40", "white"};
 const PageMenu menu{
     "Astrolabe", false, {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"StarMap", "StarMapPage"}}}};
 
+QLineEdit* tolerance_field(double tolerance)
+{
+    return new QLineEdit(QString::fromStdString(format_double(tolerance)));
+}
+
+// The tolerance in the field, refused (Error naming `what`) unless it is a
+// finite number above 0.
+double read_tolerance(const QLineEdit& field, const char* what)
+{
+    return checked_tolerance(read_decimal(field, what), what);
+}
+
 }  // namespace
 
 AstrolabePage::AstrolabePage(QWidget* location, App& controller)
@@ -39,8 +53,8 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       pattern_button_(make_button(QStringLiteral("Choose"))),
       map_label_(make_label(QStringLiteral("Choose a star map"))),
       map_button_(make_button(QStringLiteral("Choose"))),
-      dist_dev_(new QLineEdit(QStringLiteral("3.9"))),
-      ang_dev_(new QLineEdit(QStringLiteral("0.4"))),
+      dist_dev_(tolerance_field(kDefaultDistanceTolerance)),
+      ang_dev_(tolerance_field(kDefaultAngleTolerance)),
       status_(new StatusRow),
       start_button_(make_button(QStringLiteral("Start"))),
       debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
@@ -106,17 +120,17 @@ void AstrolabePage::commence()
     try {
         check_search_markers(markers);
     } catch (const Error& error) {
-        dialogs.warning(this, QStringLiteral("Unusable Pattern"),
-                        pattern_label_->text() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-        return;
+        const QString message = pattern_label_->text() + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        dialogs.warning(this, QStringLiteral("Unusable Pattern"), message);
+        throw Error(message.toStdString());  // also to the error stream and the status row
     }
     calculate_astrolabe();
 }
 
 AstrolabePage::Inputs AstrolabePage::read_inputs() const
 {
-    return {markers, map, read_decimal(*dist_dev_, "Distance tolerance"), read_decimal(*ang_dev_, "Angle tolerance"),
-            debug_check_->isChecked()};
+    return {markers, map, read_tolerance(*dist_dev_, "Distance tolerance"),
+            read_tolerance(*ang_dev_, "Angle tolerance"), debug_check_->isChecked()};
 }
 
 void AstrolabePage::calculate_astrolabe()

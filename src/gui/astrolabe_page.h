@@ -21,7 +21,10 @@ class StatusRow;
 // whether a debug file is written, and Start runs the search on a worker
 // while the status row shows a moving bar, until "Complete!" (or a red
 // message when the search fails). The result file goes to the working
-// directory.
+// directory. Every failure of the page's actions (a broken file chosen, an
+// unusable pattern, a tolerance that is not a finite number above 0) shows
+// its short red message in the status row and goes to the error stream; a
+// failed choice keeps the earlier one.
 class AstrolabePage : public Page {
     Q_OBJECT
 

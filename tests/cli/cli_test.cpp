@@ -103,6 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {"search", "two.ptn", "m.map", "--ang-dev", "wide"},
                 2,
                 "orvane-cli search: --ang-dev must be a number, not 'wide'"},
+        BadCall{"SearchNegativeTolerance",
+                {"search", "two.ptn", "m.map", "--dist-dev", "-1"},
+                2,
+                "orvane-cli search: --dist-dev must be a finite number above 0, not -1.0"},
+        BadCall{"SearchZeroTolerance",
+                {"search", "two.ptn", "m.map", "--ang-dev", "0"},
+                2,
+                "orvane-cli search: --ang-dev must be a finite number above 0, not 0.0"},
+        BadCall{"SearchInfiniteTolerance",
+                {"search", "two.ptn", "m.map", "--ang-dev", "inf"},
+                2,
+                "orvane-cli search: --ang-dev must be a number, not 'inf'"},
         BadCall{"SearchPatternWithoutTable",
                 {"search", "empty.ptn", "m.map"},
                 1,
@@ -117,6 +129,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"DumpForeignFile", {"dump", "notes.txt"}, 1, "notes.txt: not a map file"},
         BadCall{"DumpForeignPatternFile", {"dump", "notes.ptn"}, 1, "notes.ptn: not a pattern file"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+const std::string kAtlasUsage =
+    "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
+    "                   [--catalogue FILE] [--out DIR]\n";
+const std::string kSearchUsage = "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--debug]\n";
+const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
+const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
+const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage;
+
+struct HelpCall {
+    const char* name;
+    std::vector<std::string> words;
+    std::string usage;
+};
+
+void PrintTo(const HelpCall& call, std::ostream* os)
+{
+    *os << call.name;
+}
+
+class Help : public ::testing::TestWithParam<HelpCall> {};
+
+TEST_P(Help, PrintsTheUsageOnStandardOutputAndSucceeds)
+{
+    ScratchDir scratch;
+    const Outcome outcome = cli(GetParam().words);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, GetParam().usage);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Help,
+    ::testing::Values(HelpCall{"Whole", {"--help"}, kWholeUsage},
+                      HelpCall{"Atlas", {"atlas", "--help"}, "usage:\n" + kAtlasUsage},
+                      HelpCall{"AtlasAfterOptions", {"atlas", "--latitude", "45", "--help"}, "usage:\n" + kAtlasUsage},
+                      HelpCall{"Search", {"search", "--help"}, "usage:\n" + kSearchUsage},
+                      HelpCall{"SearchAfterFiles", {"search", "a.ptn", "b.map", "--help"}, "usage:\n" + kSearchUsage},
+                      HelpCall{"Pattern", {"pattern", "--help"}, "usage:\n" + kPatternUsage},
+                      HelpCall{"Dump", {"dump", "--help"}, "usage:\n" + kDumpUsage}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)
+{
+    const Outcome bare = cli({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, kWholeUsage);
+
+    const Outcome unknown = cli({"no-such-verb", "--help"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, kWholeUsage);
+
+    const Outcome wrong = cli({"dump", "--no-such-option"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err, "orvane-cli dump: unknown option --no-such-option\n" + kWholeUsage);
+}
 
 // The whole way: a map built from the catalogue, a pattern made from the
 // Big Dipper's pixels on a photograph, and the search finds it.

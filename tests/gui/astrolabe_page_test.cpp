@@ -1,5 +1,6 @@
 #include "gui/astrolabe_page.h"
 #include "gui/app.h"
+#include "gui/page_worker.h"
 #include "pattern/pattern_file.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
@@ -182,22 +183,102 @@ private slots:
         QVERIFY(!QFileInfo::exists(todays_result_file()));
     }
 
-    void blanks_around_a_tolerance_and_zero_are_accepted()
+    void blanks_around_a_tolerance_are_accepted()
     {
         testing::ScratchDir scratch;
         write_files();
         Setup s;
         s.choose(s.page->pattern_button(), "square.ptn");
         s.choose(s.page->map_button(), "sky.map");
-        s.page->dist_dev()->setText(" 0 ");
-        s.page->ang_dev()->setText("-1");
+        s.page->dist_dev()->setText(" 3.9 ");
+        s.page->ang_dev()->setText("0.4  ");
         testing::CapturedStream echo(std::cout);
         s.press_start();
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
-        QCOMPARE(testing::read_whole_file(todays_result_file()),
-                 QByteArray("----------Sorted by distance-deviation----------\n"
-                            "----------Sorted by angle-deviation----------\n----------In both----------\n"));
+        QVERIFY(testing::read_whole_file(todays_result_file()).startsWith("----------Sorted by distance-deviation"));
+    }
+
+    void a_tolerance_that_is_not_a_finite_number_above_zero_fails_in_red_data()
+    {
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("angle");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero") << "0"
+                              << "0.4"
+                              << "Distance tolerance must be a finite number above 0, not 0.0";
+        QTest::newRow("negative") << "3.9"
+                                  << "-1"
+                                  << "Angle tolerance must be a finite number above 0, not -1.0";
+        QTest::newRow("nan") << "nan"
+                             << "0.4"
+                             << "Distance tolerance must be a finite number above 0, not nan";
+        QTest::newRow("inf") << "3.9"
+                             << "inf"
+                             << "Angle tolerance must be a finite number above 0, not inf";
+        QTest::newRow("-inf") << "-inf"
+                              << "0.4"
+                              << "Distance tolerance must be a finite number above 0, not -inf";
+    }
+
+    void a_tolerance_that_is_not_a_finite_number_above_zero_fails_in_red()
+    {
+        QFETCH(QString, distance);
+        QFETCH(QString, angle);
+        QFETCH(QString, message);
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose(s.page->pattern_button(), "square.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        s.page->dist_dev()->setText(distance);
+        s.page->ang_dev()->setText(angle);
+        s.page->debug_check()->setChecked(true);
+        testing::CapturedStream errors(std::cerr);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QCOMPARE(s.page->status()->label_failure()->text(), "Failed: " + message);
+        QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
+        QVERIFY(!QFileInfo::exists(todays_result_file()));
+        QVERIFY(!QFileInfo::exists("debug.txt"));
+    }
+
+    void a_broken_file_keeps_the_earlier_choice_and_fails_in_red_data()
+    {
+        QTest::addColumn<bool>("pattern");
+        QTest::newRow("pattern") << true;
+        QTest::newRow("map") << false;
+    }
+
+    void a_broken_file_keeps_the_earlier_choice_and_fails_in_red()
+    {
+        QFETCH(bool, pattern);
+        testing::ScratchDir scratch;
+        write_files();
+        testing::write_text_file("broken.ptn", "not a pattern");
+        testing::write_text_file("broken.map", "not a map");
+        Setup s;
+        s.choose(s.page->pattern_button(), "square.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        const MarkerTable markers = s.page->markers;
+        const auto map = s.page->map;
+        testing::CapturedStream errors(std::cerr);
+        s.choose(pattern ? s.page->pattern_button() : s.page->map_button(), pattern ? "broken.ptn" : "broken.map");
+        QCOMPARE(s.page->pattern_label()->text(), QString("square.ptn"));
+        QCOMPARE(s.page->map_label()->text(), QString("sky.map"));
+        QVERIFY(s.page->markers == markers);
+        QCOMPARE(s.page->map, map);
+        const QString message = pattern ? "broken.ptn: not a pattern file" : "broken.map: not a map file";
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QCOMPARE(s.page->status()->label_failure()->text(), "Failed: " + message);
+        QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
+
+        // The earlier choices still serve.
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
     }
 
     void a_pattern_without_two_usable_markers_is_refused_with_a_reason()
@@ -212,7 +293,8 @@ private slots:
         QCOMPARE(last.kind, QString("warning"));
         QCOMPARE(last.title, QString("Unusable Pattern"));
         QVERIFY(last.text.startsWith("lonely.ptn: "));
-        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QCOMPARE(s.page->status()->label_failure()->text(), short_failure_text(last.text.toUtf8().constData()));
         QVERIFY(s.page->start_button()->isEnabled());
     }
 };

@@ -1,0 +1,71 @@
+#include "pattern/pattern_file.h"
+#include "starmap/map_file.h"
+#include "support/scratch_dir.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::read_whole_file;
+using testing::ScratchDir;
+
+// A small map (a little square of stars and a few others) and a pattern
+// drawn from it, written into the working directory.
+void write_square_inputs()
+{
+    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 4));
+    const double positions[][2] = {{10, 10}, {10, 11}, {11, 10}, {11.2, 11.3}, {30, 40}, {200, -20}};
+    std::int32_t hip = 1;
+    for (const auto& [ra, de] : positions) map.stars.push_back(Star{hip++, 3.0, ra, de, 0, 0, ra, de});
+    map.build_tables();
+    write_map_file(map, "sky.map");
+    PatternFile pattern;
+    pattern.marker_list = number_markers({{400, 400}, {400, 300}, {300, 400}});
+    write_pattern_file(pattern, "square.ptn");
+}
+
+// Searches started together in one folder each write a result file of
+// their own, complete, and each reports its own name.
+TEST(ConcurrentSearches, EachWritesAWholeResultFileOfItsOwn)
+{
+    constexpr int kSearches = 20;
+    ScratchDir scratch;
+    write_square_inputs();
+    QDir().mkdir("alone");
+    QProcess lone;
+    lone.setWorkingDirectory("alone");
+    lone.start(ORVANE_CLI_PATH, {"search", "../square.ptn", "../sky.map"});
+    ASSERT_TRUE(lone.waitForFinished(60000));
+    ASSERT_EQ(lone.exitCode(), 0) << lone.readAllStandardError().toStdString();
+    const QByteArray expected = read_whole_file("alone/" + QString::fromUtf8(lone.readAllStandardError()).trimmed());
+    ASSERT_TRUE(expected.startsWith("----------Sorted by distance-deviation----------\n{'Matches': "))
+        << expected.toStdString();
+
+    std::vector<std::unique_ptr<QProcess>> searches;
+    for (int i = 0; i < kSearches; ++i) {
+        searches.push_back(std::make_unique<QProcess>());
+        searches.back()->start(ORVANE_CLI_PATH, {"search", "square.ptn", "sky.map"});
+    }
+    std::set<QString> names;
+    for (const auto& search : searches) {
+        ASSERT_TRUE(search->waitForFinished(60000));
+        ASSERT_EQ(search->exitStatus(), QProcess::NormalExit);
+        const QString name = QString::fromUtf8(search->readAllStandardError()).trimmed();
+        EXPECT_EQ(search->exitCode(), 0) << name.toStdString();
+        names.insert(name);
+        EXPECT_EQ(read_whole_file(name), expected) << name.toStdString();
+    }
+    EXPECT_EQ(names.size(), std::size_t(kSearches));
+    EXPECT_EQ(QDir().entryList({"*.txt"}, QDir::Files).size(), kSearches);
+}
+
+}  // namespace
+}  // namespace orvane
