@@ -1,6 +1,6 @@
 #include "pattern/pattern_file.h"
-#include "starmap/map_file.h"
 #include "support/scratch_dir.h"
+#include "support/small_sky.h"
 
 #include <QDir>
 #include <QProcess>
@@ -17,16 +17,11 @@ namespace {
 using testing::read_whole_file;
 using testing::ScratchDir;
 
-// A small map (a little square of stars and a few others) and a pattern
-// drawn from it, written into the working directory.
+// A small map and a pattern of three of its stars, written into the
+// working directory.
 void write_square_inputs()
 {
-    Map map(0, AtlasParameters::make(45, 0, 0, 0, 6.5, 4));
-    const double positions[][2] = {{10, 10}, {10, 11}, {11, 10}, {11.2, 11.3}, {30, 40}, {200, -20}};
-    std::int32_t hip = 1;
-    for (const auto& [ra, de] : positions) map.stars.push_back(Star{hip++, 3.0, ra, de, 0, 0, ra, de});
-    map.build_tables();
-    write_map_file(map, "sky.map");
+    testing::write_small_sky_map("sky.map");
     PatternFile pattern;
     pattern.marker_list = number_markers({{400, 400}, {400, 300}, {300, 400}});
     write_pattern_file(pattern, "square.ptn");

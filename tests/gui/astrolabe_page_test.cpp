@@ -2,10 +2,10 @@
 #include "gui/app.h"
 #include "gui/page_worker.h"
 #include "pattern/pattern_file.h"
-#include "starmap/map_file.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/small_sky.h"
 #include "widgets/status_row.h"
 
 #include <QCheckBox>
@@ -32,6 +32,12 @@ struct Setup : testing::PageFixture<AstrolabePage> {
         dialogs->paths.push_back(path);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // The square pattern and the map of write_files().
+    void choose_square_and_sky() const
+    {
+        choose(page->pattern_button(), "square.ptn");
+        choose(page->map_button(), "sky.map");
+    }
     void press_start() const { QTest::mouseClick(page->start_button(), Qt::LeftButton); }
     void wait_for_worker() const { QTRY_VERIFY_WITH_TIMEOUT(page->start_button()->isEnabled(), 60000); }
 };
@@ -40,12 +46,7 @@ struct Setup : testing::PageFixture<AstrolabePage> {
 // drawn from it, written into the working directory.
 void write_files()
 {
-    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 4}));
-    const double positions[][2] = {{10, 10}, {10, 11}, {11, 10}, {11.2, 11.3}, {30, 40}, {200, -20}};
-    std::int32_t hip = 1;
-    for (const auto& [ra, de] : positions) map.stars.push_back(Star{hip++, 3.0, ra, de, 0, 0, ra, de});
-    map.build_tables();
-    write_map_file(map, "sky.map");
+    testing::write_small_sky_map("sky.map");
     PatternFile pattern;
     pattern.marker_list = number_markers({{400, 400}, {400, 300}, {300, 400}, {290, 290}});
     write_pattern_file(pattern, "square.ptn");
@@ -188,8 +189,7 @@ private slots:
         testing::ScratchDir scratch;
         write_files();
         Setup s;
-        s.choose(s.page->pattern_button(), "square.ptn");
-        s.choose(s.page->map_button(), "sky.map");
+        s.choose_square_and_sky();
         s.page->dist_dev()->setText(" 3.9 ");
         s.page->ang_dev()->setText("0.4  ");
         testing::CapturedStream echo(std::cout);
@@ -229,8 +229,7 @@ private slots:
         testing::ScratchDir scratch;
         write_files();
         Setup s;
-        s.choose(s.page->pattern_button(), "square.ptn");
-        s.choose(s.page->map_button(), "sky.map");
+        s.choose_square_and_sky();
         s.page->dist_dev()->setText(distance);
         s.page->ang_dev()->setText(angle);
         s.page->debug_check()->setChecked(true);
@@ -259,8 +258,7 @@ private slots:
         testing::write_text_file("broken.ptn", "not a pattern");
         testing::write_text_file("broken.map", "not a map");
         Setup s;
-        s.choose(s.page->pattern_button(), "square.ptn");
-        s.choose(s.page->map_button(), "sky.map");
+        s.choose_square_and_sky();
         const MarkerTable markers = s.page->markers;
         const auto map = s.page->map;
         testing::CapturedStream errors(std::cerr);
