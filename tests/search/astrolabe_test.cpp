@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <limits>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace orvane {
 namespace {
@@ -228,11 +228,13 @@ TEST(ResultFileNames, SearchesStartedTogetherNeverShareAFile)
             searches.push_back(std::make_unique<Astrolabe>(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4,
                                                            false, AstrolabeOptions{nullptr, scratch.path(), kDate}));
         }
+        // Qt's own threads: the files are Qt objects, which a thread Qt did
+        // not start would keep data for until the process ends.
         std::latch start(kSearches);
-        std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<QThread>> threads;
         std::vector<std::string> errors(kSearches);
         for (int i = 0; i < kSearches; ++i) {
-            threads.emplace_back([&, i] {
+            threads.emplace_back(QThread::create([&, i] {
                 start.arrive_and_wait();
                 try {
                     searches[i]->make_file(searches[i]->current_date + ".txt", 0);
@@ -240,9 +242,10 @@ TEST(ResultFileNames, SearchesStartedTogetherNeverShareAFile)
                 } catch (const Error& error) {
                     errors[i] = error.what();
                 }
-            });
+            }));
+            threads.back()->start();
         }
-        for (std::thread& thread : threads) thread.join();
+        for (const auto& thread : threads) thread->wait();
 
         std::set<std::string> names;
         for (int i = 0; i < kSearches; ++i) {
