@@ -37,7 +37,11 @@ void BM_Search(benchmark::State& state, SearchMethod method, unsigned threads, d
     std::size_t complete = 0;
     for (auto _ : state) {
         Astrolabe search(markers, map, dist_dev, ang_dev, false,
-                         {&echo, folder.path(), QDate(2024, 5, 17), method, threads});
+                         {.echo = &echo,
+                          .working_dir = folder.path(),
+                          .date = QDate(2024, 5, 17),
+                          .method = method,
+                          .threads = threads});
         search.calculate_marker_distances();
         search.calculate_marker_bearings();
         search.calculate();

@@ -6,6 +6,8 @@
 #include "search/tolerances.h"
 #include "starmap/map_file.h"
 
+#include <QDir>
+
 #include <iostream>
 
 namespace orvane::cli {
@@ -51,7 +53,10 @@ int run_search(const std::vector<std::string>& words)
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]));
     auto map = std::make_shared<const Map>(read_map_file(QString::fromStdString(args.positional()[1])));
 
-    Astrolabe search(markers, std::move(map), dist_dev, ang_dev, args.has("debug"));
+    AstrolabeOptions options;
+    options.echo = &std::cout;
+    options.working_dir = QDir::currentPath();
+    Astrolabe search(markers, std::move(map), dist_dev, ang_dev, args.has("debug"), options);
     search.calculate_marker_distances();
     search.calculate_marker_bearings();
     search.calculate();

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <iostream>
+
 namespace orvane {
 
 namespace {
@@ -136,10 +138,19 @@ AstrolabePage::Inputs AstrolabePage::read_inputs() const
 void AstrolabePage::calculate_astrolabe()
 {
     start_page_worker(controller_, *status_, *start_button_, QStringLiteral("A search is running."),
-                      [this](WorkerBridge& bridge, const Job&) {
+                      [this](WorkerBridge& bridge, const Job& job) {
                           Inputs in{};
-                          if (!bridge.run([&] { in = read_inputs(); })) return;
-                          Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug);
+                          AstrolabeOptions options;
+                          if (!bridge.run([&] {
+                                  in = read_inputs();
+                                  options.working_dir = controller_.working_folder();
+                              })) {
+                              return;
+                          }
+                          options.echo = &std::cout;
+                          options.cancelled = [&job] { return job.stop.load(); };
+                          Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug,
+                                              options);
                           astrolabe.calculate_marker_distances();
                           astrolabe.calculate_marker_bearings();
                           astrolabe.calculate();

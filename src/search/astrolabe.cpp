@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <iostream>
 #include <numeric>
 
 namespace orvane {
@@ -102,6 +101,10 @@ void Astrolabe::calculate()
         throw;
     }
     close_debug();
+    if (options_.cancelled && options_.cancelled()) {
+        if (debug_bool) QFile::remove(path_of(kDebugFileName));
+        throw Cancelled("the search was stopped; nothing was written");
+    }
     sort_dist = ranking(&MatchRecord::diff_d);
     sort_ang = ranking(&MatchRecord::diff_a);
     write_result_file();
@@ -187,15 +190,14 @@ void Astrolabe::remove_cut_result_file()
 
 void Astrolabe::write_result_file()
 {
-    std::ostream& echo = options_.echo ? *options_.echo : std::cout;
     make_file(current_date + ".txt", 0);
     write(kDistanceSection);
     for (const std::size_t place : sort_dist) {
         const std::string text = record_text(matches[place]);
-        echo << text << '\n';
+        if (options_.echo) *options_.echo << text << '\n';
         write(text);
     }
-    echo.flush();
+    if (options_.echo) options_.echo->flush();
     write(kAngleSection);
     for (const std::size_t place : sort_ang) write(record_text(matches[place]));
     write(kBothSection);

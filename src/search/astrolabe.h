@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -23,11 +24,14 @@ namespace orvane {
 // Where a search writes and what it takes from its surroundings; the
 // defaults are those of the tool, tests replace them.
 struct AstrolabeOptions {
-    std::ostream* echo = nullptr;  // the echo of the distance ranking; nullptr: std::cout
+    std::ostream* echo = nullptr;  // the echo of the distance ranking (standard output in the tool); nullptr: none
     QString working_dir;           // folder of the result and debug files; empty: the process's working directory
     QDate date;                    // the date that names the result file; null: the local date at construction
     SearchMethod method = SearchMethod::Fast;
     unsigned threads = 0;  // threads of the fast method; 0: std::thread::hardware_concurrency()
+    // Polled once the matches are found, before the result file is made:
+    // true stops the search with Cancelled, and it leaves no file behind.
+    std::function<bool()> cancelled = {};
 };
 
 // One pattern search: a pattern's marker table against one star map.

@@ -80,7 +80,14 @@ protected:
         return lines_of(read_whole_file(scratch.file(QString::fromStdString(filename))));
     }
 
-    AstrolabeOptions options() { return {&echo, scratch.path(), kDate, GetParam().method, GetParam().threads}; }
+    AstrolabeOptions options()
+    {
+        return {.echo = &echo,
+                .working_dir = scratch.path(),
+                .date = kDate,
+                .method = GetParam().method,
+                .threads = GetParam().threads};
+    }
 
     ScratchDir scratch;
     std::ostringstream echo;
@@ -198,7 +205,7 @@ TEST_P(ResultFileNames, TakeTheFirstFreeNameOfTheSequence)
     for (const char* folder : GetParam().folders) QDir(scratch.path()).mkdir(folder);
     for (const char* link : GetParam().dangling_links) QFile::link(scratch.file("nowhere"), scratch.file(link));
     Astrolabe astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4, false,
-                        {nullptr, scratch.path(), kDate});
+                        {.working_dir = scratch.path(), .date = kDate});
     astrolabe.make_file(astrolabe.current_date + ".txt", 0);
     EXPECT_EQ(astrolabe.filename, GetParam().expected);
     EXPECT_EQ(read_whole_file(scratch.file(GetParam().expected)), QByteArray()) << "created empty";
@@ -225,8 +232,9 @@ TEST(ResultFileNames, SearchesStartedTogetherNeverShareAFile)
         ScratchDir scratch;
         std::vector<std::unique_ptr<Astrolabe>> searches;
         for (int i = 0; i < kSearches; ++i) {
-            searches.push_back(std::make_unique<Astrolabe>(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4,
-                                                           false, AstrolabeOptions{nullptr, scratch.path(), kDate}));
+            searches.push_back(
+                std::make_unique<Astrolabe>(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4, false,
+                                            AstrolabeOptions{.working_dir = scratch.path(), .date = kDate}));
         }
         // Qt's own threads: the files are Qt objects, which a thread Qt did
         // not start would keep data for until the process ends.
@@ -280,7 +288,7 @@ TEST_P(UnusableTolerances, AreRefusedBeforeAnyFileIsTouched)
     write_text_file("debug.txt", "kept\n");
     try {
         Astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(3, 2), GetParam().dist_dev, GetParam().ang_dev, true,
-                  {nullptr, scratch.path(), kDate});
+                  {.working_dir = scratch.path(), .date = kDate});
         ADD_FAILURE() << "accepted";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), GetParam().message);
@@ -310,7 +318,7 @@ std::string search_on_a_full_disk(const ScratchDir& scratch, rlim_t limit, bool 
     return testing::error_under_file_size_limit(limit, [&] {
         std::ostringstream echo;
         Astrolabe astrolabe(number_markers({{0, 0}, {0, -10}, {0, -20}}), ring_map(7, 6), 3.9, 0.4, debug,
-                            {&echo, scratch.path(), kDate});
+                            {.echo = &echo, .working_dir = scratch.path(), .date = kDate});
         astrolabe.calculate_marker_distances();
         astrolabe.calculate_marker_bearings();
         astrolabe.calculate();
@@ -330,6 +338,20 @@ TEST(Astrolabe, ADebugFileCutByAFullDiskNamesTheReason)
     ScratchDir scratch;
     EXPECT_EQ(search_on_a_full_disk(scratch, 100, true), "debug.txt: cannot write: File too large");
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"debug.txt"}) << "no result file";
+}
+
+TEST(Astrolabe, AStoppedSearchLeavesNoFileBehind)
+{
+    ScratchDir scratch;
+    std::ostringstream echo;
+    AstrolabeOptions options{.echo = &echo, .working_dir = scratch.path(), .date = kDate};
+    options.cancelled = [] { return true; };
+    Astrolabe astrolabe(number_markers({{0, 0}, {0, -10}, {0, -20}}), ring_map(7, 6), 3.9, 0.4, true, options);
+    astrolabe.calculate_marker_distances();
+    astrolabe.calculate_marker_bearings();
+    EXPECT_THROW(astrolabe.calculate(), Cancelled);
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+    EXPECT_EQ(echo.str(), "");
 }
 
 TEST(Astrolabe, TakesTheLocalDateAtConstruction)
@@ -365,13 +387,14 @@ TEST(Astrolabe, FailuresNameTheFile)
         message_of([&] { Astrolabe(markers, ring_map(3, 2), 3.9, 0.4, true); }).rfind("debug.txt: cannot write", 0),
         0u);
 
-    Astrolabe nowhere(markers, ring_map(3, 2), 3.9, 0.4, false, {nullptr, scratch.file("missing"), kDate});
+    Astrolabe nowhere(markers, ring_map(3, 2), 3.9, 0.4, false,
+                      {.working_dir = scratch.file("missing"), .date = kDate});
     nowhere.calculate_marker_distances();
     nowhere.calculate_marker_bearings();
     EXPECT_EQ(message_of([&] { nowhere.calculate(); }).rfind("2024-05-17.txt: cannot create", 0), 0u);
     EXPECT_EQ(message_of([&] { nowhere.calculate(); }), "a search object runs one search only");
 
-    Astrolabe early(markers, ring_map(3, 2), 3.9, 0.4, false, {nullptr, scratch.path(), kDate});
+    Astrolabe early(markers, ring_map(3, 2), 3.9, 0.4, false, {.working_dir = scratch.path(), .date = kDate});
     EXPECT_EQ(message_of([&] { early.calculate(); }), "the search needs the pattern geometry: no normalised markers");
 }
 

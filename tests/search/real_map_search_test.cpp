@@ -43,7 +43,7 @@ SearchFiles run_search(const MarkerTable& markers, std::shared_ptr<const Map> ma
     ScratchDir scratch;
     std::ostringstream echo;
     Astrolabe search(markers, std::move(map), dist_dev, ang_dev, debug,
-                     {&echo, scratch.path(), QDate(2024, 5, 17), method, 0});
+                     {.echo = &echo, .working_dir = scratch.path(), .date = QDate(2024, 5, 17), .method = method});
     search.calculate_marker_distances();
     search.calculate_marker_bearings();
     search.calculate();
