@@ -155,6 +155,18 @@ void read_parameters(CborReader& in, Map& map)
     map.ybp = read_int(in, "ybp");
 }
 
+// The dump keys its tables by HIP number, so a star list must hold each once.
+void check_unique_hips(CborReader& in, const std::vector<Star>& stars)
+{
+    std::vector<std::int32_t> hips(stars.size());
+    std::transform(stars.begin(), stars.end(), hips.begin(), [](const Star& star) { return star.hip; });
+    std::sort(hips.begin(), hips.end());
+    const auto twice = std::adjacent_find(hips.begin(), hips.end());
+    if (twice != hips.end()) {
+        in.fail("corrupt file: the star list holds HIP " + std::to_string(*twice) + " twice");
+    }
+}
+
 void read_stars(CborReader& in, Map& map)
 {
     in.expect_key("stars");
@@ -175,6 +187,7 @@ void read_stars(CborReader& in, Map& map)
             column.member);
     }
     in.leave_container();
+    check_unique_hips(in, map.stars);
 }
 
 // The rows must describe what the tables define: valid, distinct-from-self

@@ -147,6 +147,15 @@ TEST(MapFile, RejectsRowsOutOfOrder)
     expect_error(encode_map(map), "not ordered by distance");
 }
 
+// The dump keys its tables by HIP number: a star list with a HIP number
+// twice would give JSON with duplicate keys.
+TEST(MapFile, RejectsAHipNumberTwice)
+{
+    Map map = sample_map();
+    map.stars[4].hip = map.stars[1].hip;
+    expect_error(encode_map(map), "corrupt file: the star list holds HIP 30 twice");
+}
+
 TEST(MapFile, AHugeDeclaredCountIsRejectedBeforeAllocation)
 {
     QByteArray bytes = encode_map(sample_map());
