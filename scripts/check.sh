@@ -3,10 +3,12 @@
 #   1. the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/), every test run;
 #   2. every fuzzer built with clang (build-fuzz/) and run for 60 seconds on a
-#      copy of its seed corpus tests/fuzz/<area>/corpus/<fuzzer>/;
+#      copy of its seed corpus tests/fuzz/<area>/corpus/<fuzzer>/, as many at
+#      once as there are cores;
 #   3. the code style: clang-format --dry-run --Werror over src, tests and bench.
 # Installs what is missing first. Every check runs even when an earlier one
-# fails; the script fails when any of them did. A fuzzer's findings are kept
+# fails; the script fails when any of them did. Arguments name a subset
+# (e.g. `check.sh code_style`); ORVANE_FUZZ_SECONDS shortens the fuzzing. A fuzzer's findings are kept
 # in build-fuzz/findings/<fuzzer>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,11 +16,14 @@ cd "$(dirname "$0")/.."
 # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzzers.
 bash scripts/setup.sh clang libclang-rt-dev clang-format
 
-FUZZ_SECONDS=60
+FUZZ_SECONDS=${ORVANE_FUZZ_SECONDS:-60}
 failures=()
 
+# -O1 and line tables only: the build takes much less time than with -O2 -g,
+# and the sanitizers' reports still name functions, files and lines.
 sanitized_suite() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCHMARKS=OFF >/dev/null || return 1
   cmake --build build-asan || return 1
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
@@ -59,8 +64,19 @@ fuzzers() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANE_BUILD_FUZZERS=ON -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_GUI=OFF >/dev/null || return 1
   cmake --build build-fuzz --target "${targets[@]}" || return 1
+  # As many fuzzers at once as there are cores.
+  local running=0
   for source in "${sources[@]}"; do
-    run_fuzzer "$source" || failed=1
+    if [ "$running" -ge "$(nproc)" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    run_fuzzer "$source" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
   done
   return "$failed"
 }
@@ -70,7 +86,9 @@ code_style() {
     xargs -0 clang-format --dry-run --Werror
 }
 
-for check in sanitized_suite fuzzers code_style; do
+checks=("$@")
+[ ${#checks[@]} -gt 0 ] || checks=(sanitized_suite fuzzers code_style)
+for check in "${checks[@]}"; do
   echo "== check.sh: $check" >&2
   "$check" || failures+=("$check")
 done
