@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, if missing.
+# Installs the Debian 12 packages the build and the tests need, if missing,
+# and any further packages named as arguments (the checks' tools).
 set -euo pipefail
 
 # libpixman-1-dev: pixman's separable-convolution filter does the Lanczos-3
@@ -8,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpixman-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  "$@"
 )
 
 missing=()

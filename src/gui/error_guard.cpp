@@ -45,8 +45,8 @@ bool run_guarded(const std::function<void()>& action) noexcept
 
 bool run_guarded(const std::function<void()>& action, StatusRow& status) noexcept
 {
-    return run_reporting(action,
-                         [&status](const std::string& message) { status.show_failure(short_failure_text(message.c_str())); });
+    return run_reporting(
+        action, [&status](const std::string& message) { status.show_failure(short_failure_text(message.c_str())); });
 }
 
 }  // namespace orvane

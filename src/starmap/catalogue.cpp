@@ -6,11 +6,22 @@
 
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 
 namespace orvane {
 namespace {
 
 constexpr std::string_view kWhitespace = " \t\r\n\v\f";
+
+// Catalogue lines hold about 450 bytes. Anything far longer is no catalogue
+// line, and splitting it would take memory in proportion to its separators.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
+// "hip_main.dat: line 12: " and the reason.
+[[noreturn]] void fail_at_line(std::string_view file_name, std::size_t line_number, const std::string& why)
+{
+    throw Error(std::string(file_name) + ": line " + std::to_string(line_number) + ": " + why);
+}
 
 std::string_view trim(std::string_view text)
 {
@@ -94,8 +105,7 @@ private:
     const std::string& field(std::size_t index) const
     {
         if (index >= fields_.size()) {
-            throw Error(std::string(file_name_) + ": line " + std::to_string(line_number_) + ": field " +
-                        std::to_string(index) + " is missing");
+            fail_at_line(file_name_, line_number_, "field " + std::to_string(index) + " is missing");
         }
         return fields_[index];
     }
@@ -140,12 +150,21 @@ std::vector<std::string> chop(std::string_view line)
 Catalogue Catalogue::parse(std::string_view text, std::string_view file_name)
 {
     Catalogue catalogue;
+    std::unordered_map<std::int32_t, std::size_t> line_of_hip;  // of the lines kept
     for_each_line(text, [&](std::string_view line, std::size_t number) {
+        if (line.size() > kMaxLineLength) {
+            fail_at_line(file_name, number, "longer than " + std::to_string(kMaxLineLength) + " bytes");
+        }
+        if (trim(line).empty()) return;
         const auto fields = chop(line);
         CatalogueEntry entry;
-        if (LineParser(fields, file_name, number).parse(entry) == LineOutcome::Kept) {
-            catalogue.entries_.push_back(entry);
+        if (LineParser(fields, file_name, number).parse(entry) == LineOutcome::Skipped) return;
+        const auto [first, added] = line_of_hip.emplace(entry.hip, number);
+        if (!added) {
+            throw Error(std::string(file_name) + ": lines " + std::to_string(first->second) + " and " +
+                        std::to_string(number) + " both hold HIP " + std::to_string(entry.hip));
         }
+        catalogue.entries_.push_back(entry);
     });
     return catalogue;
 }

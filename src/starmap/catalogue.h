@@ -28,11 +28,15 @@ std::vector<std::string> chop(std::string_view line);
 
 // The usable lines of a Hipparcos main catalogue, in file order.
 //
-// A line whose field 1, 5, 8, 9, 12 or 13 is empty or not a plain decimal
-// number is skipped silently. A line that ends before the next field to be
-// taken (all fields before it having converted) makes the whole read fail
-// with an Error naming the file and the line. The conversion does not
-// depend on the epoch, so a series parses the file once.
+// Empty and blank lines are skipped. A line whose field 1, 5, 8, 9, 12 or
+// 13 is empty or not a plain decimal number is skipped silently. The whole
+// read fails with an Error naming the file and the line(s) when a line
+// - is longer than 64 KiB (checked before it is split),
+// - ends before the next field to be taken (all fields before it having
+//   converted),
+// - holds the HIP number of an earlier line that was kept.
+// The conversion does not depend on the epoch, so a series parses the file
+// once.
 class Catalogue {
 public:
     // Reads and parses the file; throws Error if it cannot be read. Errors

@@ -2,7 +2,6 @@
 
 #include "common/cbor_reader.h"
 #include "common/error.h"
-#include "common/file_bytes.h"
 #include "common/save_file.h"
 #include "map_layout.h"
 
@@ -11,11 +10,15 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <variant>
 
@@ -152,6 +155,18 @@ void read_parameters(CborReader& in, Map& map)
     map.ybp = read_int(in, "ybp");
 }
 
+// The dump keys its tables by HIP number, so a star list must hold each once.
+void check_unique_hips(CborReader& in, const std::vector<Star>& stars)
+{
+    std::vector<std::int32_t> hips(stars.size());
+    std::transform(stars.begin(), stars.end(), hips.begin(), [](const Star& star) { return star.hip; });
+    std::sort(hips.begin(), hips.end());
+    const auto twice = std::adjacent_find(hips.begin(), hips.end());
+    if (twice != hips.end()) {
+        in.fail("corrupt file: the star list holds HIP " + std::to_string(*twice) + " twice");
+    }
+}
+
 void read_stars(CborReader& in, Map& map)
 {
     in.expect_key("stars");
@@ -172,6 +187,7 @@ void read_stars(CborReader& in, Map& map)
             column.member);
     }
     in.leave_container();
+    check_unique_hips(in, map.stars);
 }
 
 // The rows must describe what the tables define: valid, distinct-from-self
@@ -298,17 +314,58 @@ void write_map_file(const Map& map, const QString& path)
     });
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;  // bytes, on x86-64
+
+struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+
+// Memory for `size` bytes that the kernel may back with huge pages: reading
+// a map file of tens of megabytes into it then costs a few page faults
+// instead of one per 4 KiB page, which would take several times the read.
+std::unique_ptr<char[], FreeBytes> huge_page_buffer(std::size_t size, const QString& path)
+{
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    std::unique_ptr<char[], FreeBytes> buffer(static_cast<char*>(std::aligned_alloc(kHugePage, rounded)));
+    if (!buffer)
+        throw Error(path.toStdString() + ": cannot read: not enough memory for " + std::to_string(size) + " bytes");
+#ifdef MADV_HUGEPAGE
+    madvise(buffer.get(), rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+    return buffer;
+}
+
+// Reads up to `capacity` bytes; fewer when the file ends first.
+qint64 read_up_to(QFile& file, char* into, qint64 capacity)
+{
+    qint64 total = 0;
+    while (total < capacity) {
+        const qint64 got = file.read(into + total, capacity - total);
+        if (got < 0) throw Error(file.fileName().toStdString() + ": cannot read: " + file.errorString().toStdString());
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
+}  // namespace
+
 Map read_map_file(const QString& path)
 {
-    // Decoding straight from the mapped file saves a copy of the largest
-    // columns; where mapping is not possible the file is read whole.
+    // Read into memory, not mapped: a file cut by another process while it
+    // is read then gives a short buffer (a clear "truncated" error) instead
+    // of a bus error on the missing pages. One byte more than the size is
+    // asked for, so a file that grew meanwhile shows as trailing bytes.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
-        if (const uchar* mapped = file.map(0, file.size())) {
-            return decode_map(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()), path);
-        }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
     }
-    return decode_map(read_file_bytes(path), path);
+    const qint64 capacity = file.size() + 1;
+    const auto buffer = huge_page_buffer(static_cast<std::size_t>(capacity), path);
+    const qint64 length = read_up_to(file, buffer.get(), capacity);
+    return decode_map(QByteArray::fromRawData(buffer.get(), static_cast<qsizetype>(length)), path);
 }
 
 }  // namespace orvane

@@ -33,6 +33,14 @@ TEST(Catalogue, ReadsTheSixFieldsInDegrees)
     EXPECT_EQ(e.pm_de, 1000.0 * 2.78e-07);
 }
 
+// A case's name as a test name: every character but letters and digits as "_".
+std::string case_name(std::string name)
+{
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 struct SkipCase {
     const char* name;
     std::string line;
@@ -50,7 +58,8 @@ class CatalogueSkips : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(CatalogueSkips, PassesOverTheLine)
 {
     const std::string good = catalogue_line("7", "1.0", "1.0", "1.0", "0", "0");
-    const auto catalogue = Catalogue::parse(good + "\n" + GetParam().line + "\n" + good + "\n", "cat");
+    const std::string next = catalogue_line("8", "1.0", "1.0", "1.0", "0", "0");
+    const auto catalogue = Catalogue::parse(good + "\n" + GetParam().line + "\n" + next + "\n", "cat");
     EXPECT_EQ(catalogue.entries().size(), 2u) << GetParam().name;
 }
 
@@ -67,12 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"only a point", catalogue_line("1", "3.0", ".", "1.0", "0", "0")},
                       // A field that fails before the line runs short: skipped, not fatal.
                       SkipCase{"short after a bad hip", "H|x|a|b"}, SkipCase{"short after a bad mag", "H|5|a|b|c| |"}),
-    [](const auto& test_info) {
-        std::string name = test_info.param.name;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    [](const auto& test_info) { return case_name(test_info.param.name); });
 
 TEST(Catalogue, AcceptsSignsAndPoints)
 {
@@ -108,12 +112,74 @@ TEST_P(CatalogueShortLines, FailWithFileAndLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CatalogueShortLines,
-    ::testing::Values(ShortCase{"\n", "hip_main.dat: line 1: field 1 is missing"},
-                      ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\n\n",
-                                "hip_main.dat: line 2: field 1 is missing"},
+    ::testing::Values(ShortCase{"H\n", "hip_main.dat: line 1: field 1 is missing"},
+                      ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\n\n H \n",
+                                "hip_main.dat: line 3: field 1 is missing"},
                       ShortCase{catalogue_line("1", "1", "1", "1", "0", "0") + "\r\nH|5|a|b|c|6.0|x|y\n",
                                 "hip_main.dat: line 2: field 8 is missing"},
                       ShortCase{"H|5|a|b|c|6.0|x|y|1.0|2.0|z|w|3.0", "hip_main.dat: line 1: field 13 is missing"}));
+
+struct BlankCase {
+    const char* name;
+    std::string text;
+    std::size_t entries;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CatalogueBlankLines : public ::testing::TestWithParam<BlankCase> {};
+
+// Empty and blank lines are passed over wherever they stand.
+TEST_P(CatalogueBlankLines, AreSkipped)
+{
+    EXPECT_EQ(Catalogue::parse(GetParam().text, "hip_main.dat").entries().size(), GetParam().entries);
+}
+
+const std::string kStar1 = catalogue_line("1", "1", "1", "1", "0", "0");
+const std::string kStar2 = catalogue_line("2", "1", "1", "1", "0", "0");
+
+INSTANTIATE_TEST_SUITE_P(Blanks, CatalogueBlankLines,
+                         ::testing::Values(BlankCase{"only a line end", "\n", 0},
+                                           BlankCase{"blank line at the end", kStar1 + "\n\n", 1},
+                                           BlankCase{"blank lines at the end, CRLF", kStar1 + "\r\n\r\n\r\n", 1},
+                                           BlankCase{"white space between", kStar1 + "\n \t \v\f\n" + kStar2, 2},
+                                           BlankCase{"blank lines first", "\n\n" + kStar1 + "\n", 1},
+                                           BlankCase{"blanks without a line end", kStar1 + "\n   ", 1}),
+                         [](const auto& test_info) { return case_name(test_info.param.name); });
+
+// A line far beyond any catalogue line is refused before it is split (a
+// 10 MB line of separators would otherwise take hundreds of megabytes).
+TEST(Catalogue, RefusesALineLongerThan64KiB)
+{
+    const std::string at_limit = kStar1 + std::string(65536 - kStar1.size(), ' ');
+    EXPECT_EQ(Catalogue::parse(kStar2 + "\n" + at_limit + "\n", "hip_main.dat").entries().size(), 2u);
+    for (const std::string& line : {at_limit + " ", std::string(10'000'000, '|')}) {
+        try {
+            Catalogue::parse(kStar2 + "\n" + line + "\n" + kStar1, "hip_main.dat");
+            ADD_FAILURE() << "no failure for a line of " << line.size() << " bytes";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), "hip_main.dat: line 2: longer than 65536 bytes");
+        }
+    }
+}
+
+// A HIP number twice would give two stars of one name (and JSON with
+// duplicate keys); only lines that are kept count.
+TEST(Catalogue, RefusesAHipNumberOnTwoLinesItKeeps)
+{
+    const std::string again = catalogue_line("1", "2", "2", "2", "0", "0");
+    const std::string skipped = catalogue_line("1", "2", "", "2", "0", "0");
+    try {
+        Catalogue::parse(kStar1 + "\n" + kStar2 + "\n" + again + "\n", "hip_main.dat");
+        FAIL() << "no failure";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "hip_main.dat: lines 1 and 3 both hold HIP 1");
+    }
+    EXPECT_EQ(Catalogue::parse(skipped + "\n" + kStar1 + "\n" + skipped, "hip_main.dat").entries().size(), 1u);
+}
 
 // The filter at the epoch: strict declination test, inclusive magnitude test.
 TEST(MapStars, FiltersOnDeclinationAtTheEpochAndMagnitude)

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -143,6 +147,15 @@ TEST(MapFile, RejectsRowsOutOfOrder)
     expect_error(encode_map(map), "not ordered by distance");
 }
 
+// The dump keys its tables by HIP number: a star list with a HIP number
+// twice would give JSON with duplicate keys.
+TEST(MapFile, RejectsAHipNumberTwice)
+{
+    Map map = sample_map();
+    map.stars[4].hip = map.stars[1].hip;
+    expect_error(encode_map(map), "corrupt file: the star list holds HIP 30 twice");
+}
+
 TEST(MapFile, AHugeDeclaredCountIsRejectedBeforeAllocation)
 {
     QByteArray bytes = encode_map(sample_map());
@@ -155,6 +168,57 @@ TEST(MapFile, AHugeDeclaredCountIsRejectedBeforeAllocation)
     huge.append(QByteArray::fromHex("ffffff00"));
     bytes.replace(at, 1, huge);
     expect_error(bytes, "out of range");
+}
+
+// Thousands of stars on a spiral: a file of a few hundred kilobytes, large
+// enough that a reader and a writer of the same file overlap.
+Map large_map()
+{
+    Map map = sample_map();
+    map.stars.clear();
+    for (int i = 0; i < 4000; ++i) {
+        const double de = -80.0 + 160.0 * i / 4000;
+        const double ra = std::fmod(i * 137.5, 360.0);
+        map.stars.push_back(Star{i + 1, 4.0, ra, de, 0, 0, ra, de});
+    }
+    map.build_tables();
+    return map;
+}
+
+// Another process may cut a map file and write it again while it is read
+// (a series rebuilt into the same folder): each read gives the whole map or
+// an Error naming the file, never a crash.
+TEST(MapFile, AFileCutWhileItIsReadGivesTheMapOrAnError)
+{
+    const Map map = large_map();
+    const QByteArray bytes = encode_map(map);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Map_0k BP.map");
+    write_map_file(map, path);
+
+    // The writer cuts the file to a third and writes the rest again, in place.
+    std::atomic<bool> reading{true};
+    std::thread writer([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)) return;
+        const qsizetype third = bytes.size() / 3;
+        while (reading) {
+            file.resize(third);
+            file.seek(third);
+            file.write(bytes.mid(third));
+            file.flush();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        try {
+            EXPECT_EQ(read_map_file(path), map);
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(path.toStdString() + ": ", 0), 0u) << error.what();
+        }
+    }
+    reading = false;
+    writer.join();
+    EXPECT_EQ(read_map_file(path), map);
 }
 
 TEST(MapFile, MissingFileNamesIt)
