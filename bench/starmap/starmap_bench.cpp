@@ -96,6 +96,20 @@ void BM_AtlasSeries(benchmark::State& state)
         benchmark::DoNotOptimize(atlas.atlas.size());
     }
 }
+
+// The disk-space estimate the Star Map page computes on its GUI thread
+// before every build: the catalogue read and each epoch's stars counted.
+void BM_SeriesEstimate(benchmark::State& state)
+{
+    AtlasOptions options;
+    options.catalogue_path = QStringLiteral(ORVANE_CATALOGUE_PATH);
+    const Atlas series(
+        {.latitude = 45, .ybp_min = 0, .ybp_max = 60000, .step_size = 500, .mag_limit = 6.5, .neighbours = 100},
+        options);
+    for (auto _ : state) benchmark::DoNotOptimize(series.estimated_bytes());
+}
+BENCHMARK(BM_SeriesEstimate)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_AtlasSeries)->Arg(45)->Arg(65)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
