@@ -10,16 +10,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <numeric>
 
 namespace orvane {
 namespace {
 
 constexpr const char* kDebugFileName = "debug.txt";
-constexpr std::size_t kRankingLength = 30;
-constexpr const char* kDistanceSection = "----------Sorted by distance-deviation----------";
-constexpr const char* kAngleSection = "----------Sorted by angle-deviation----------";
-constexpr const char* kBothSection = "----------In both----------";
 
 std::shared_ptr<const Map> checked(std::shared_ptr<const Map> map)
 {
@@ -92,10 +87,9 @@ void Astrolabe::calculate()
     if (calculated_) throw Error("a search object runs one search only");
     calculated_ = true;
     try {
-        search_pattern_ = SearchPattern::from_tables(normd_markers, norma_markers);
         const SearchSettings settings{dist_dev, ang_dev, debug_bool, options_.method, options_.threads};
-        matches =
-            find_matches(*starmap, *search_pattern_, settings, [this](const std::string& text) { write_debug(text); });
+        result = run_search(markers, SearchPattern::from_tables(normd_markers, norma_markers), starmap, settings,
+                            [this](const std::string& text) { write_debug(text); });
     } catch (...) {
         close_debug();
         throw;
@@ -105,8 +99,9 @@ void Astrolabe::calculate()
         if (debug_bool) QFile::remove(path_of(kDebugFileName));
         throw Cancelled("the search was stopped; nothing was written");
     }
-    sort_dist = ranking(&MatchRecord::diff_d);
-    sort_ang = ranking(&MatchRecord::diff_a);
+    matches = result->records;
+    sort_dist = result->by_distance;
+    sort_ang = result->by_angle;
     write_result_file();
 }
 
@@ -127,27 +122,10 @@ void Astrolabe::close_debug()
     debug_.reset();
 }
 
-// The first 30 places of a stable sort by the sum: equal sums keep the
-// order of `matches`. Sums are never NaN (a hit's differences are finite).
-std::vector<std::size_t> Astrolabe::ranking(double MatchRecord::*sum) const
-{
-    std::vector<std::size_t> order(matches.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const std::size_t kept = std::min(kRankingLength, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
-                      [&](std::size_t a, std::size_t b) {
-                          const double sum_a = matches[a].*sum;
-                          const double sum_b = matches[b].*sum;
-                          return sum_a < sum_b || (sum_a == sum_b && a < b);
-                      });
-    order.resize(kept);
-    return order;
-}
-
 std::string Astrolabe::record_text(const MatchRecord& record) const
 {
-    if (!search_pattern_) throw Error("record text needs the pattern geometry of a calculated search");
-    return match_record_text(record, MatchComparison(*starmap, *search_pattern_, dist_dev, ang_dev));
+    if (!result) throw Error("record text needs the pattern geometry of a calculated search");
+    return match_record_text(record, MatchComparison(*starmap, result->pattern, dist_dev, ang_dev));
 }
 
 void Astrolabe::make_file(const std::string& new_file, int current)
@@ -191,21 +169,12 @@ void Astrolabe::remove_cut_result_file()
 void Astrolabe::write_result_file()
 {
     make_file(current_date + ".txt", 0);
-    write(kDistanceSection);
-    for (const std::size_t place : sort_dist) {
-        const std::string text = record_text(matches[place]);
-        if (options_.echo) *options_.echo << text << '\n';
-        write(text);
-    }
+    write_result_lines(
+        *result, [this](const std::string& line) { write(line); },
+        [this](const std::string& text) {
+            if (options_.echo) *options_.echo << text << '\n';
+        });
     if (options_.echo) options_.echo->flush();
-    write(kAngleSection);
-    for (const std::size_t place : sort_ang) write(record_text(matches[place]));
-    write(kBothSection);
-    for (const std::size_t place : sort_dist) {
-        if (std::find(sort_ang.begin(), sort_ang.end(), place) != sort_ang.end()) {
-            write(record_text(matches[place]));
-        }
-    }
     result_.reset();
 }
 

@@ -5,6 +5,7 @@
 #include "pattern/marker_table.h"
 #include "pattern_geometry.h"
 #include "search_pattern.h"
+#include "search_result.h"
 #include "starmap/map.h"
 
 #include <QDate>
@@ -97,6 +98,9 @@ public:
     std::vector<std::size_t> sort_dist;  // places in `matches`, at most 30, by "Diff_d"
     std::vector<std::size_t> sort_ang;   // places in `matches`, at most 30, by "Diff_a"
     std::string filename;                // the result file's name
+    // The whole search as data (records, rankings, the stars of every
+    // ranked candidate), after calculate().
+    std::optional<SearchResult> result;
 
 private:
     QString path_of(const std::string& name) const;
@@ -104,13 +108,11 @@ private:
     [[noreturn]] void remove_cut_result_file();
     void write_debug(const std::string& text);
     void close_debug();
-    std::vector<std::size_t> ranking(double MatchRecord::*sum) const;
     void write_result_file();
 
     AstrolabeOptions options_;
     std::unique_ptr<QFile> debug_;
     std::unique_ptr<QFile> result_;  // the claimed result file, open from make_file until it is written
-    std::optional<SearchPattern> search_pattern_;
     bool calculated_ = false;
 };
 

@@ -1,7 +1,9 @@
 // Searches on maps of the shipped catalogue: a real constellation is found,
 // and the two methods write the same files.
+#include "common/error.h"
 #include "search/astrolabe.h"
 #include "search/real_inputs.h"
+#include "search/search_result.h"
 #include "search/sky_projection.h"
 #include "support/scratch_dir.h"
 
@@ -66,6 +68,27 @@ TEST(RealMapSearch, FindsTheBigDipperAtTheTop)
         const std::string entry = "'Marker " + std::to_string(k + 1) + "': '" + std::to_string(kBigDipper[k]) + "'";
         EXPECT_NE(best.find(entry), std::string::npos) << entry << " in " << best;
     }
+}
+
+// The search as data names the star of every marker of the best candidate,
+// and its record texts are the lines of the result file.
+TEST(RealMapSearch, TheResultNamesTheStarOfEveryMarker)
+{
+    const auto map = testing::real_map(4.5, 100);
+    const MarkerTable markers = drawn_pattern(*map, kBigDipper);
+    const SearchResult result = orvane::run_search(markers, map, {.dist_dev = 0.5, .ang_dev = 0.4});
+    ASSERT_FALSE(result.by_distance.empty());
+    const RankedCandidate& best = result.candidate(result.by_distance.front());
+    ASSERT_EQ(best.stars.size(), kBigDipper.size());
+    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
+        ASSERT_TRUE(best.stars[k].has_value()) << k;
+        EXPECT_EQ(map->stars[*best.stars[k]].hip, kBigDipper[k]) << "marker " << k + 1;
+    }
+    const SearchFiles files = run_search(markers, map, 0.5, 0.4, false, SearchMethod::Fast);
+    std::string echo;
+    for (const std::size_t place : result.by_distance) echo += result.record_text(place) + "\n";
+    EXPECT_EQ(echo, files.echo);
+    EXPECT_THROW(result.candidate(result.records.size()), Error);
 }
 
 TEST(RealMapSearch, BothMethodsWriteTheSameFiles)
