@@ -1,0 +1,313 @@
+#include "search/candidate_fit.h"
+
+#include "common/error.h"
+#include "search/sky_projection.h"
+#include "starmap/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using testing::SkyPoint;
+using testing::TangentOffset;
+
+// Dubhe, Merak, Phecda, Megrez, Alioth, Mizar, Alkaid.
+const std::vector<std::int32_t> kBigDipperHips = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
+
+// The seven stars at their positions in the shipped catalogue.
+const std::vector<SkyPosition>& big_dipper()
+{
+    static const std::vector<SkyPosition> stars = [] {
+        const Catalogue catalogue = Catalogue::read(ORVANE_CATALOGUE_PATH);
+        std::vector<SkyPosition> found;
+        for (const std::int32_t hip : kBigDipperHips) {
+            const auto& entries = catalogue.entries();
+            const auto entry =
+                std::find_if(entries.begin(), entries.end(), [&](const CatalogueEntry& e) { return e.hip == hip; });
+            if (entry != entries.end()) found.push_back({entry->ra, entry->de});
+        }
+        return found;
+    }();
+    return stars;
+}
+
+// The direction of the normalised mean of the positions' unit vectors.
+SkyPoint centroid(const std::vector<SkyPosition>& stars)
+{
+    double x = 0, y = 0, z = 0;
+    for (const SkyPosition& star : stars) {
+        const double ra = star.ra * kRadiansPerDegree;
+        const double de = star.de * kRadiansPerDegree;
+        x += std::cos(de) * std::cos(ra);
+        y += std::cos(de) * std::sin(ra);
+        z += std::sin(de);
+    }
+    return {std::atan2(y, x) * kDegreesPerRadian, std::atan2(z, std::hypot(x, y)) * kDegreesPerRadian};
+}
+
+// A direction on the sky as its east and north components.
+struct SkyDirection {
+    double east = 0;
+    double north = 0;
+};
+
+// How a picture of the stars lies on the canvas: the sky directions that
+// point up and to the right on it, its scale and where the stars' centroid
+// falls.
+struct Drawing {
+    SkyDirection up;
+    SkyDirection right;
+    double pixels_per_radian = 0;
+    double x0 = 0;
+    double y0 = 0;
+};
+
+// A picture of the sky seen from the ground whose "up" points to position
+// angle `up_deg` (north through east): turned clockwise by that angle from
+// north up, east to the left.
+Drawing turned_drawing(double up_deg, double pixels_per_radian, double x0, double y0)
+{
+    const double pa = up_deg * kRadiansPerDegree;
+    return {{std::sin(pa), std::cos(pa)}, {-std::cos(pa), std::sin(pa)}, pixels_per_radian, x0, y0};
+}
+
+double along(TangentOffset offset, SkyDirection direction)
+{
+    return offset.east * direction.east + offset.north * direction.north;
+}
+
+std::vector<CanvasPoint> draw(const std::vector<SkyPosition>& stars, const Drawing& drawing)
+{
+    const SkyPoint centre = centroid(stars);
+    std::vector<CanvasPoint> points;
+    for (const SkyPosition& star : stars) {
+        const TangentOffset offset = testing::gnomonic_offset(centre, {star.ra, star.de});
+        points.push_back({drawing.x0 + drawing.pixels_per_radian * along(offset, drawing.right),
+                          drawing.y0 - drawing.pixels_per_radian * along(offset, drawing.up)});
+    }
+    return points;
+}
+
+std::vector<CanvasPoint> rounded(std::vector<CanvasPoint> points)
+{
+    for (CanvasPoint& point : points) point = {std::round(point.x), std::round(point.y)};
+    return points;
+}
+
+double degrees_per_100px(double pixels_per_radian)
+{
+    return 100 / pixels_per_radian * kDegreesPerRadian;
+}
+
+// The difference of two angles in degrees, brought into [0, 180].
+double angle_between(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360 - d);
+}
+
+void expect_finite(const CandidateFit& fit)
+{
+    EXPECT_TRUE(std::isfinite(fit.rms_px));
+    EXPECT_TRUE(std::isfinite(fit.rms_fraction));
+    EXPECT_TRUE(std::isfinite(fit.deg_per_100px));
+    EXPECT_TRUE(std::isfinite(fit.rotation_deg));
+    for (const double residual : fit.residual_px) EXPECT_TRUE(std::isfinite(residual));
+}
+
+struct KnownSimilarity {
+    double pixels_per_radian;
+    double up_deg;
+    double x0;
+    double y0;
+};
+
+const KnownSimilarity kSimilarities[] = {
+    {2000, 30, 800, 600},
+    {12'000, -123.4, 5000, 4000},
+    {700, 179.5, 300, 250},
+    {50'000, 0, 20'000, 20'000},
+};
+
+TEST(CandidateFit, BigDipperIsTheShippedCatalogues)
+{
+    ASSERT_EQ(big_dipper().size(), kBigDipperHips.size());
+}
+
+TEST(CandidateFit, RecoversAKnownSimilarityOfRealStars)
+{
+    for (const KnownSimilarity& known : kSimilarities) {
+        SCOPED_TRACE("up at " + std::to_string(known.up_deg) + ", " + std::to_string(known.pixels_per_radian) +
+                     " px/rad");
+        const auto markers =
+            draw(big_dipper(), turned_drawing(known.up_deg, known.pixels_per_radian, known.x0, known.y0));
+        const auto fit = fit_candidate(big_dipper(), markers);
+        ASSERT_TRUE(fit);
+        const double expected_scale = degrees_per_100px(known.pixels_per_radian);
+        EXPECT_NEAR(fit->deg_per_100px, expected_scale, expected_scale * 1e-12);
+        EXPECT_NEAR(fit->rotation_deg, known.up_deg, 1e-9);
+        ASSERT_EQ(fit->residual_px.size(), markers.size());
+        for (const double residual : fit->residual_px) EXPECT_LT(residual, 1e-9);
+        EXPECT_LT(fit->rms_px, 1e-9);
+        EXPECT_LT(fit->rms_fraction, 1e-12);
+    }
+}
+
+TEST(CandidateFit, WholePixelPatternsFitWithinAPixel)
+{
+    for (const KnownSimilarity& known : kSimilarities) {
+        SCOPED_TRACE("up at " + std::to_string(known.up_deg));
+        const auto markers =
+            rounded(draw(big_dipper(), turned_drawing(known.up_deg, known.pixels_per_radian, known.x0, known.y0)));
+        const auto fit = fit_candidate(big_dipper(), markers);
+        ASSERT_TRUE(fit);
+        for (const double residual : fit->residual_px) EXPECT_LT(residual, 1);
+        EXPECT_GT(fit->rms_px, 0);
+        EXPECT_LT(fit->rms_fraction, 0.01);
+        EXPECT_LT(angle_between(fit->rotation_deg, known.up_deg), 0.5);
+    }
+}
+
+TEST(CandidateFit, FitsStarsAndMarkersAsTheSearchHoldsThem)
+{
+    std::vector<Star> stars;
+    std::vector<SkyPoint> sky;
+    for (const SkyPosition& p : big_dipper()) {
+        stars.push_back(Star{.hip = 1, .mag = 2, .cal_ra = p.ra, .cal_de = p.de});
+        sky.push_back({p.ra, p.de});
+    }
+    const MarkerTable markers = number_markers(testing::project_gnomonic(centroid(big_dipper()), sky, 3000, 900, 700));
+
+    const auto fit = fit_candidate(stars, markers);
+
+    ASSERT_TRUE(fit);
+    for (const double residual : fit->residual_px) EXPECT_LT(residual, 1);
+    EXPECT_NEAR(fit->deg_per_100px, degrees_per_100px(3000), 0.01);
+    EXPECT_LT(angle_between(fit->rotation_deg, 0), 0.1);
+}
+
+TEST(CandidateFit, MirrorImageFitsBadly)
+{
+    auto markers = draw(big_dipper(), turned_drawing(0, 2000, 800, 600));
+    for (CanvasPoint& point : markers) point.x = 1600 - point.x;
+
+    const auto fit = fit_candidate(big_dipper(), markers);
+
+    ASSERT_TRUE(fit);
+    EXPECT_GT(fit->rms_fraction, 0.2);
+    EXPECT_NEAR(fit->rms_fraction, 0.48, 0.01);
+}
+
+// The group turned about the pole so that its centroid lies at 0h: some of
+// its stars just below 360 degrees of right ascension, some just above 0.
+std::vector<SkyPosition> across_zero_hours(const std::vector<SkyPosition>& stars)
+{
+    const double shift = centroid(stars).ra;
+    std::vector<SkyPosition> moved;
+    for (const SkyPosition& star : stars) moved.push_back({std::fmod(star.ra - shift + 360, 360.0), star.de});
+    return moved;
+}
+
+TEST(CandidateFit, GroupAcrossZeroHoursFitsAsElsewhere)
+{
+    const std::vector<SkyPosition> moved = across_zero_hours(big_dipper());
+    ASSERT_TRUE(std::any_of(moved.begin(), moved.end(), [](const SkyPosition& s) { return s.ra > 340; }));
+    ASSERT_TRUE(std::any_of(moved.begin(), moved.end(), [](const SkyPosition& s) { return s.ra < 20; }));
+    const auto markers = rounded(draw(big_dipper(), turned_drawing(-40, 4000, 1000, 1000)));
+
+    const auto here = fit_candidate(big_dipper(), markers);
+    const auto there = fit_candidate(moved, markers);
+
+    ASSERT_TRUE(here);
+    ASSERT_TRUE(there);
+    EXPECT_NEAR(there->rms_px, here->rms_px, 1e-9);
+    EXPECT_NEAR(there->rms_fraction, here->rms_fraction, 1e-12);
+    EXPECT_NEAR(there->deg_per_100px, here->deg_per_100px, 1e-12);
+    EXPECT_NEAR(there->rotation_deg, here->rotation_deg, 1e-9);
+    EXPECT_LT(there->rms_fraction, 0.01);
+}
+
+struct RotationCase {
+    const char* name;
+    Drawing drawing;
+    double expected_deg;
+};
+
+TEST(CandidateFit, RotationIsThePositionAngleOfUpNorthThroughEast)
+{
+    const double h = std::sqrt(0.5);
+    const RotationCase cases[] = {
+        {"north up", {{0, 1}, {-1, 0}, 2000, 500, 500}, 0},
+        {"east up", {{1, 0}, {0, 1}, 2000, 500, 500}, 90},
+        {"west up", {{-1, 0}, {0, -1}, 2000, 500, 500}, -90},
+        {"south up", {{0, -1}, {1, 0}, 2000, 500, 500}, 180},
+        {"north-east up", {{h, h}, {-h, h}, 2000, 500, 500}, 45},
+        {"south-west up", {{-h, -h}, {h, -h}, 2000, 500, 500}, -135},
+    };
+    for (const RotationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fit = fit_candidate(big_dipper(), draw(big_dipper(), c.drawing));
+        ASSERT_TRUE(fit);
+        EXPECT_GT(fit->rotation_deg, -180);
+        EXPECT_LE(fit->rotation_deg, 180);
+        EXPECT_LT(angle_between(fit->rotation_deg, c.expected_deg), 1e-9);
+        EXPECT_LT(fit->rms_px, 1e-9);
+    }
+}
+
+TEST(CandidateFit, NoFitWithoutThreeMarkers)
+{
+    const std::vector<SkyPosition> stars = big_dipper();
+    const auto markers = draw(stars, turned_drawing(0, 2000, 500, 500));
+    for (std::size_t count = 0; count < 3; ++count) {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(fit_candidate(std::span(stars).first(count), std::span(markers).first(count)));
+    }
+    EXPECT_TRUE(fit_candidate(std::span(stars).first(3), std::span(markers).first(3)));
+}
+
+struct DegenerateCase {
+    const char* name;
+    std::vector<SkyPosition> stars;
+    std::vector<CanvasPoint> markers;
+    bool fits;
+};
+
+TEST(CandidateFit, DegenerateInputsAreRefusedOrFinite)
+{
+    const std::vector<CanvasPoint> triangle = {{100, 100}, {200, 100}, {100, 250}};
+    const std::vector<SkyPosition> small_group = {{10, 20}, {11, 20}, {10, 21.5}};
+    const DegenerateCase cases[] = {
+        {"all markers on one pixel", small_group, {{50, 50}, {50, 50}, {50, 50}}, false},
+        {"all stars on one point", {{10, 20}, {10, 20}, {10, 20}}, triangle, false},
+        {"stars around the equator", {{0, 0}, {120, 0}, {240, 0}}, triangle, false},
+        {"a star beyond 90 degrees", {{0, 0}, {0, 0}, {170, 0}}, triangle, false},
+        {"two markers on one pixel", small_group, {{100, 100}, {100, 100}, {100, 250}}, true},
+        {"markers in a line", small_group, {{100, 100}, {200, 100}, {300, 100}}, true},
+        {"stars in a line", {{10, 20}, {11, 20}, {12, 20}}, triangle, true},
+        {"group around the pole", {{0, 89}, {120, 89}, {240, 88}}, triangle, true},
+    };
+    for (const DegenerateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fit = fit_candidate(c.stars, c.markers);
+        EXPECT_EQ(fit.has_value(), c.fits);
+        if (fit) expect_finite(*fit);
+    }
+}
+
+TEST(CandidateFit, RefusesListsOfDifferentLengths)
+{
+    const std::vector<SkyPosition> stars = {{10, 20}, {11, 20}, {10, 21}};
+    const std::vector<CanvasPoint> markers = {{0, 0}, {10, 0}};
+    EXPECT_THROW(fit_candidate(stars, markers), Error);
+}
+
+}  // namespace
+}  // namespace orvane
