@@ -53,6 +53,20 @@ std::vector<std::optional<std::uint32_t>> stars_of_markers(const SearchResult& r
     return stars;
 }
 
+// The fit of the markers that found a star to those stars' positions at the epoch.
+std::optional<CandidateFit> fit_of(const SearchResult& result, const std::vector<std::optional<std::uint32_t>>& stars)
+{
+    std::vector<SkyPosition> sky;
+    std::vector<CanvasPoint> canvas;
+    for (std::size_t marker = 0; marker < stars.size(); ++marker) {
+        if (!stars[marker]) continue;
+        const Star& star = result.map->stars[*stars[marker]];
+        sky.push_back({star.cal_ra, star.cal_de});
+        canvas.push_back({double(result.markers[marker].x), double(result.markers[marker].y)});
+    }
+    return fit_candidate(sky, canvas);
+}
+
 void add_candidates(SearchResult& result)
 {
     std::vector<std::size_t> places = result.by_distance;
@@ -63,8 +77,9 @@ void add_candidates(SearchResult& result)
     PlainMatchSearch recount(comparison, false);
     for (const std::size_t place : places) {
         const MatchRecord& record = result.records[place];
-        RankedCandidate candidate{place, recount.marker_entries(record.master, record.normalizer_place), {}};
+        RankedCandidate candidate{place, recount.marker_entries(record.master, record.normalizer_place), {}, {}};
         candidate.stars = stars_of_markers(result, record, candidate.entries);
+        candidate.fit = fit_of(result, candidate.stars);
         result.candidates.push_back(std::move(candidate));
     }
 }

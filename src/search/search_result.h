@@ -1,5 +1,6 @@
 #pragma once
 
+#include "candidate_fit.h"
 #include "match_record.h"
 #include "match_search.h"
 #include "pattern/marker_table.h"
@@ -26,6 +27,9 @@ struct RankedCandidate {
     // normalizer. Markers on marker 1's own pixel are never searched for and
     // have none; neither has a marker the record did not count.
     std::vector<std::optional<std::uint32_t>> stars;
+    // The similarity fit of the matched stars (at the epoch) to their
+    // markers; none with fewer than three matched markers.
+    std::optional<CandidateFit> fit;
 };
 
 // A whole search as data: what was searched, every complete record, both
@@ -52,7 +56,8 @@ inline constexpr std::size_t kRankingLength = 30;
 
 // Runs the whole search: the pattern geometry of `markers` (refused with
 // Error when unusable), the match search with the completeness filter, the
-// two stable rankings cut to 30, and the stars of every ranked candidate.
+// two stable rankings cut to 30, and the stars and the fit of every ranked
+// candidate (one fit for a candidate in both rankings).
 // With settings.debug the debug text of every counted hit goes to
 // `write_debug` in the order of the search.
 SearchResult run_search(const MarkerTable& markers, std::shared_ptr<const Map> map, const SearchSettings& settings,

@@ -88,6 +88,9 @@ TEST(RealMapSearch, TheResultNamesTheStarOfEveryMarker)
     std::string echo;
     for (const std::size_t place : result.by_distance) echo += result.record_text(place) + "\n";
     EXPECT_EQ(echo, files.echo);
+    ASSERT_TRUE(best.fit.has_value());
+    EXPECT_LT(best.fit->rms_fraction, 0.05);
+    EXPECT_EQ(best.fit->residual_px.size(), kBigDipper.size());
     EXPECT_THROW(result.candidate(result.records.size()), Error);
 }
 
