@@ -34,8 +34,11 @@ void for_each_line(std::string_view text, Visit visit)
     std::size_t start = 0;
     std::size_t number = 1;
     while (start < text.size()) {
-        const auto end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
+        // A plain loop: find_first_of tests each character against the set
+        // with a call, several times slower on megabyte files.
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        if (end == text.size()) {
             visit(text.substr(start), number);
             return;
         }

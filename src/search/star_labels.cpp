@@ -48,20 +48,24 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i)
 }
 
 // A line of text addressed by character, as both tables count their
-// columns. Construction checks that the line is UTF-8 without control
-// characters (a tab would shift every column after it).
+// columns. assign() checks that the line is UTF-8 without control
+// characters (a tab would shift every column after it). One object serves
+// a whole file, reusing its buffer.
 class CharLine {
 public:
-    CharLine(std::string_view line, std::string_view file_name, std::size_t number) : line_(line)
+    explicit CharLine(std::string_view file_name) : file_name_(file_name) {}
+
+    void assign(std::string_view line, std::size_t number)
     {
-        offsets_.reserve(line.size() + 1);
+        line_ = line;
+        offsets_.clear();
         for (std::size_t i = 0; i < line.size();) {
             const std::size_t length = utf8_sequence_length(line, i);
             if (length == 0) {
-                fail_at_line(file_name, number, "not UTF-8 text (byte " + std::to_string(i + 1) + ")");
+                fail_at_line(file_name_, number, "not UTF-8 text (byte " + std::to_string(i + 1) + ")");
             }
             if (static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F) {
-                fail_at_line(file_name, number,
+                fail_at_line(file_name_, number,
                              "a control character at character " + std::to_string(offsets_.size() + 1));
             }
             offsets_.push_back(i);
@@ -81,6 +85,7 @@ public:
     }
 
 private:
+    std::string_view file_name_;
     std::string_view line_;
     std::vector<std::size_t> offsets_;  // of each character, then of the line's end
 };
@@ -331,9 +336,10 @@ std::vector<IauStarName> parse_iau_star_names(std::string_view text, std::string
     std::vector<std::size_t> starts;
     std::size_t header_line = 0;  // the numbered header's; its next line names the columns
     std::unordered_map<std::int32_t, std::size_t> line_of_hip;
+    CharLine line(file_name);
     for_each_line(text, [&](std::string_view raw, std::size_t number) {
         if (trim(raw).empty()) return;
-        const CharLine line(raw, file_name, number);
+        line.assign(raw, number);
         // The file repeats the header below the table, as a comment.
         if (raw.starts_with(kIauHeaderStart) && header_line == 0) {
             starts = iau_column_starts(line, file_name, number);
@@ -363,10 +369,12 @@ std::vector<IauStarName> parse_iau_star_names(std::string_view text, std::string
 std::vector<BrightStarDesignation> parse_bright_star_designations(std::string_view text, std::string_view file_name)
 {
     std::vector<BrightStarDesignation> stars;
+    stars.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::int32_t previous_hip = 0;
+    CharLine line(file_name);
     for_each_line(text, [&](std::string_view raw, std::size_t number) {
         if (trim(raw).empty()) return;
-        const CharLine line(raw, file_name, number);
+        line.assign(raw, number);
         check_bsc_layout(line, file_name, number);
         const std::string_view hip_text = bsc_field(line, kBscHip);
         const auto hip = to_hip(hip_text);
