@@ -31,10 +31,11 @@ struct BrightStarDesignation {
 // right-aligned under its heading may begin a few characters earlier, up to
 // the blank that ends the previous column. Positions count characters, not
 // bytes. "_" means none; rows without a HIP number are left out (they cannot
-// be labels). Throws Error naming `file_name` and the line for a line that
-// is not UTF-8, lacks a column, holds a bad HIP number or constellation, or
-// repeats a HIP number, and when the header is missing or not the expected
-// one.
+// be labels). The header's copy below the table is a comment. Throws Error
+// naming `file_name` and the line for a line that is not UTF-8 or holds a
+// control character, lacks a column taken or the date, has columns that
+// run together, holds a bad HIP number or constellation, or repeats a HIP
+// number, and when the header is missing or not the expected one.
 std::vector<IauStarName> parse_iau_star_names(std::string_view text, std::string_view file_name);
 
 // Parses os-bright-star-catalog-hip.utf8: one star a line, fields fixed

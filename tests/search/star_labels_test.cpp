@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -57,40 +58,45 @@ std::string bsc_line(std::int32_t hip)
     return {};
 }
 
-const IauStarName* find(const std::vector<IauStarName>& stars, std::int32_t hip)
+// `line` with the first `from` replaced by `to`.
+std::string changed(std::string line, const std::string& from, const std::string& to)
 {
-    for (const auto& star : stars) {
-        if (star.hip == hip) return &star;
-    }
-    return nullptr;
+    return line.replace(line.find(from), from.size(), to);
 }
 
-const BrightStarDesignation* find(const std::vector<BrightStarDesignation>& stars, std::int32_t hip)
+struct ErrorCase {
+    std::string text;
+    std::string error;
+};
+
+// The parsed row of a star, or null.
+template <typename Row>
+const Row* find(const std::vector<Row>& rows, std::int32_t hip)
 {
-    for (const auto& star : stars) {
-        if (star.hip == hip) return &star;
+    const auto found = std::find_if(rows.begin(), rows.end(), [hip](const Row& row) { return row.hip == hip; });
+    return found != rows.end() ? &*found : nullptr;
+}
+
+// The message of the error that parsing `text` raises, or "no error".
+template <typename Parse>
+std::string error_of(Parse parse, const std::string& text, std::string_view file_name)
+{
+    try {
+        parse(text, file_name);
+    } catch (const Error& error) {
+        return error.what();
     }
-    return nullptr;
+    return "no error";
 }
 
 std::string iau_error(const std::string& text)
 {
-    try {
-        parse_iau_star_names(text, kIauFile);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
+    return error_of(parse_iau_star_names, text, kIauFile);
 }
 
 std::string bsc_error(const std::string& text)
 {
-    try {
-        parse_bright_star_designations(text, kBscFile);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
+    return error_of(parse_bright_star_designations, text, kBscFile);
 }
 
 TEST(StarNameTables, ShippedIauRowsAreRead)
@@ -198,23 +204,15 @@ TEST(StarNameTables, IauErrorsNameTheFileAndLine)
 {
     const std::string header = iau_header();  // 13 lines
     const std::string dubhe = iau_line("Dubhe");
-    std::string bad_hip = dubhe;
-    bad_hip.replace(bad_hip.find("54061"), 5, "540x1");
+    const std::string bad_hip = changed(dubhe, "54061", "540x1");
+    const std::string big_hip = changed(dubhe, " 54061", "954061");
+    const std::string bad_constellation = changed(dubhe, "UMa", "U_a");
+    const std::string glued = changed(dubhe, "alf   α", "alfxxxα");  // column (4) runs into column (5)
     std::string not_utf8 = dubhe;
     not_utf8[2] = '\xff';
-    std::string big_hip = dubhe;
-    big_hip.replace(big_hip.find(" 54061"), 6, "954061");
-    std::string bad_constellation = dubhe;
-    bad_constellation.replace(bad_constellation.find("UMa"), 3, "U_a");
-    std::string glued = dubhe;  // column (4) runs into column (5)
-    glued.replace(glued.find("alf   α"), std::string("alf   α").size(), "alfxxxα");
     std::string tab = dubhe;
     tab[5] = '\t';
-    struct Case {
-        std::string text;
-        std::string error;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const ErrorCase& c : std::vector<ErrorCase>{
              {header + dubhe.substr(0, 80) + "\n", "IAU-CSN.txt: line 14: column (11) is empty"},
              {header + dubhe.substr(0, 120) + "\n", "IAU-CSN.txt: line 14: column (15) is empty"},
              {header + bad_hip + "\n", "IAU-CSN.txt: line 14: bad HIP number \"540x1\""},
@@ -249,18 +247,11 @@ TEST(StarNameTables, BrightStarErrorsNameTheFileAndLine)
     const std::string dubhe = bsc_line(54061);
     const std::string megrez = bsc_line(59774);
     ASSERT_EQ(dubhe.size(), 264u);  // 263 characters, α taking two bytes
-    const auto changed = [](std::string line, const std::string& from, const std::string& to) {
-        return line.replace(line.find(from), from.size(), to);
-    };
     std::string not_utf8 = megrez;
     not_utf8[180] = '\xc3';  // a lead byte followed by a blank
     std::string outside = megrez;
     outside[6] = 'x';
-    struct Case {
-        std::string text;
-        std::string error;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const ErrorCase& c : std::vector<ErrorCase>{
              {dubhe + "\n" + megrez.substr(0, 250) + "\n",
               "os-bright-star-catalog-hip.utf8: line 2: 249 characters, expected at least 262"},
              {changed(dubhe, " 54061", " 5406x"), "os-bright-star-catalog-hip.utf8: line 1: bad HIP number \"5406x\""},
