@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include "common/error.h"
+#include "common/text_lines.h"
 
 #include <QFile>
 
@@ -11,25 +12,9 @@
 namespace orvane {
 namespace {
 
-constexpr std::string_view kWhitespace = " \t\r\n\v\f";
-
 // Catalogue lines hold about 450 bytes. Anything far longer is no catalogue
 // line, and splitting it would take memory in proportion to its separators.
 constexpr std::size_t kMaxLineLength = 64 * 1024;
-
-// "hip_main.dat: line 12: " and the reason.
-[[noreturn]] void fail_at_line(std::string_view file_name, std::size_t line_number, const std::string& why)
-{
-    throw Error(std::string(file_name) + ": line " + std::to_string(line_number) + ": " + why);
-}
-
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(kWhitespace);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kWhitespace);
-    return text.substr(first, last - first + 1);
-}
 
 // A leading "+" is dropped; a second sign after it makes the field invalid
 // (returned as an empty view).
@@ -114,24 +99,6 @@ private:
     std::string_view file_name_;
     std::size_t line_number_;
 };
-
-// Splits text into lines the way a text-mode reader does: "\n", "\r\n" and
-// a lone "\r" each end a line; a final line end adds no empty line.
-template <typename Visit>
-void for_each_line(std::string_view text, Visit visit)
-{
-    std::size_t start = 0;
-    std::size_t number = 1;
-    while (start < text.size()) {
-        const auto end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            visit(text.substr(start), number);
-            return;
-        }
-        visit(text.substr(start, end - start), number++);
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-}
 
 }  // namespace
 
