@@ -45,7 +45,7 @@ void BM_Search(benchmark::State& state, SearchMethod method, unsigned threads, d
         search.calculate_marker_distances();
         search.calculate_marker_bearings();
         search.calculate();
-        complete = search.matches.size();
+        complete = search.matches().size();
         state.PauseTiming();
         QDir(folder.path()).remove(QString::fromStdString(search.filename));
         echo.str({});

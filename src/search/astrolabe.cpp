@@ -99,10 +99,13 @@ void Astrolabe::calculate()
         if (debug_bool) QFile::remove(path_of(kDebugFileName));
         throw Cancelled("the search was stopped; nothing was written");
     }
-    matches = result->records;
-    sort_dist = result->by_distance;
-    sort_ang = result->by_angle;
     write_result_file();
+}
+
+const SearchResult& Astrolabe::calculated() const
+{
+    if (!result) throw Error("the search has not been calculated");
+    return *result;
 }
 
 QString Astrolabe::path_of(const std::string& name) const

@@ -79,11 +79,17 @@ public:
     // the file, the system's reason and the removal.
     void write(const std::string& line);
 
+    // Views of `result` under the search's own names, after calculate():
+    // the complete records in creation order, and the places in them of the
+    // two rankings (at most 30 each, by "Diff_d" and by "Diff_a").
+    const std::vector<MatchRecord>& matches() const { return calculated().records; }
+    const std::vector<std::size_t>& sort_dist() const { return calculated().by_distance; }
+    const std::vector<std::size_t>& sort_ang() const { return calculated().by_angle; }
+
     // The record text of one of `matches`.
     std::string record_text(const MatchRecord& record) const;
 
     // The search's members, in the order the constructor sets them.
-    std::vector<MatchRecord> matches;  // complete records, in creation order, after calculate()
     MarkerValues norma_markers;
     // The map whose `distances`, `angles`, `norm_dist` and `norm_ang` tables
     // the search reads (the normalised ones computed on demand).
@@ -95,14 +101,13 @@ public:
     bool debug_bool;
     // Set later.
     MarkerValues normd_markers;
-    std::vector<std::size_t> sort_dist;  // places in `matches`, at most 30, by "Diff_d"
-    std::vector<std::size_t> sort_ang;   // places in `matches`, at most 30, by "Diff_a"
-    std::string filename;                // the result file's name
+    std::string filename;  // the result file's name
     // The whole search as data (records, rankings, the stars of every
     // ranked candidate), after calculate().
     std::optional<SearchResult> result;
 
 private:
+    const SearchResult& calculated() const;
     QString path_of(const std::string& name) const;
     bool result_name_taken(const std::string& name) const;
     [[noreturn]] void remove_cut_result_file();
