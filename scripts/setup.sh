@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpixman-1-dev
+  qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   "$@"
 )

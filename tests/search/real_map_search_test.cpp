@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "search/astrolabe.h"
 #include "search/real_inputs.h"
+#include "search/result_sidecar.h"
 #include "search/search_result.h"
 #include "search/sky_projection.h"
 #include "support/scratch_dir.h"
@@ -92,6 +93,36 @@ TEST(RealMapSearch, TheResultNamesTheStarOfEveryMarker)
     EXPECT_LT(best.fit->rms_fraction, 0.05);
     EXPECT_EQ(best.fit->residual_px.size(), kBigDipper.size());
     EXPECT_THROW(result.candidate(result.records.size()), Error);
+}
+
+// The sidecar's best candidate names its stars as a reader of the sky
+// would, carries each star's residual and keeps the search's rank order.
+TEST(RealMapSearch, TheSidecarNamesTheStarsOfTheBestCandidate)
+{
+    const auto map = testing::real_map(4.5, 100);
+    const MarkerTable markers = drawn_pattern(*map, kBigDipper);
+    const SearchResult result = orvane::run_search(markers, map, {.dist_dev = 0.5, .ang_dev = 0.4});
+    const ResultSidecar sidecar = sidecar_of(result, {}, "2024-05-17T10:00:00Z");
+    ASSERT_EQ(sidecar.by_distance.size(), result.by_distance.size());
+    ASSERT_EQ(sidecar.by_angle.size(), result.by_angle.size());
+    const SidecarCandidate& best = sidecar.by_distance.front();
+    EXPECT_EQ(best.rank, 1);
+    EXPECT_EQ(sidecar.by_distance.back().rank, int(sidecar.by_distance.size()));
+    const std::vector<std::string> labels = {"Dubhe (α UMa)",  "Merak (β UMa)", "Phecda (γ UMa)", "Megrez (δ UMa)",
+                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    ASSERT_EQ(best.stars.size(), labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        EXPECT_EQ(best.stars[k].label, labels[k]);
+        EXPECT_EQ(best.stars[k].hip, kBigDipper[k]);
+        EXPECT_EQ(best.stars[k].x, markers[k].x);
+        ASSERT_TRUE(best.stars[k].residual_px.has_value());
+        EXPECT_LT(*best.stars[k].residual_px, 0.05 * 6000);
+    }
+    ASSERT_TRUE(best.fit.has_value());
+    EXPECT_EQ(best.fit->rms_fraction, result.candidate(result.by_distance.front()).fit->rms_fraction);
+    EXPECT_EQ(sidecar.map.ybp, map->ybp);
+    EXPECT_EQ(sidecar.map.neighbours, 100);
+    EXPECT_EQ(sidecar.tool.rfind("orvane ", 0), 0u);
 }
 
 TEST(RealMapSearch, BothMethodsWriteTheSameFiles)

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "candidate_fit.h"
+#include "pattern/marker_table.h"
+#include "search_result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The JSON sidecar of a search ("orvane-result", version 1): the durable
+// record of what was searched and what was found, written beside the text
+// result file under the same name with ".json". Its layout is documented in
+// docs/file-formats.md; later versions add keys, never rename these.
+
+// One marker of a ranked candidate and the star it found. A marker that
+// found no star (one on marker 1's own pixel) has no hip and no star fields.
+struct SidecarStar {
+    std::string marker;  // the marker's id
+    int x = 0;           // the marker on the canvas, pixels
+    int y = 0;
+    std::optional<std::int32_t> hip;
+    std::string label;  // "Dubhe (α UMa)", "ψ UMa", "HIP 12345"; empty without a star
+    double mag = 0;
+    double ra_epoch = 0;                // degrees, at the map's epoch (cal_ra)
+    double de_epoch = 0;                // degrees, at the map's epoch (cal_de)
+    std::optional<double> residual_px;  // none without a star or without a fit
+
+    friend bool operator==(const SidecarStar&, const SidecarStar&) = default;
+};
+
+// The fit's summary as the sidecar stores it (the residuals are per star).
+struct SidecarFit {
+    double rms_px = 0;
+    double rms_fraction = 0;
+    double deg_per_100px = 0;
+    double rotation_deg = 0;
+
+    friend bool operator==(const SidecarFit&, const SidecarFit&) = default;
+};
+
+struct SidecarCandidate {
+    int rank = 0;  // 1-based place in its ranking
+    std::uint32_t matches = 0;
+    double diff_d = 0;
+    double diff_a = 0;
+    std::optional<SidecarFit> fit;
+    std::vector<SidecarStar> stars;  // one per marker, in marker-table order
+
+    friend bool operator==(const SidecarCandidate&, const SidecarCandidate&) = default;
+};
+
+// An input file of the search as it was read: its path as given (relative
+// paths are relative to the folder of the result files) and the SHA-256 of
+// its bytes in lowercase hex. Both empty when the search was given data, not
+// a file.
+struct SidecarInput {
+    std::string path;
+    std::string sha256;
+
+    friend bool operator==(const SidecarInput&, const SidecarInput&) = default;
+};
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+struct SidecarPattern {
+    SidecarInput file;
+    MarkerTable markers;
+    std::optional<ImageSize> image;
+
+    friend bool operator==(const SidecarPattern&, const SidecarPattern&) = default;
+};
+
+struct SidecarMap {
+    SidecarInput file;
+    int ybp = 0;
+    int latitude = 0;
+    double mag_limit = 0;
+    int neighbours = 0;
+
+    friend bool operator==(const SidecarMap&, const SidecarMap&) = default;
+};
+
+struct SidecarSettings {
+    double dist_dev = 0;
+    double ang_dev = 0;
+    bool debug = false;
+
+    friend bool operator==(const SidecarSettings&, const SidecarSettings&) = default;
+};
+
+struct ResultSidecar {
+    std::string tool;     // "orvane 1.2.3"
+    std::string created;  // ISO 8601 in UTC: "2026-12-15T10:04:05Z"
+    SidecarPattern pattern;
+    SidecarMap map;
+    SidecarSettings settings;
+    std::vector<SidecarCandidate> by_distance;  // at most 30, rank order
+    std::vector<SidecarCandidate> by_angle;     // at most 30, rank order
+
+    friend bool operator==(const ResultSidecar&, const ResultSidecar&) = default;
+};
+
+// What a search knows of its inputs besides their data.
+struct SearchInputs {
+    SidecarInput pattern;
+    std::optional<ImageSize> image;
+    SidecarInput map;
+};
+
+// The sidecar of a finished search: both rankings with their stars named
+// (StarLabels::shipped()), their positions at the epoch and the fit.
+// `created` is the time of the search in ISO 8601 UTC.
+ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created);
+
+// The tool's name and version as the sidecar's "tool" holds it.
+std::string tool_name_and_version();
+
+}  // namespace orvane
