@@ -93,8 +93,12 @@ void AstrolabePage::choose_pattern()
 {
     const QString path = choose_file("Patterns", "*.ptn");
     if (path.isEmpty()) return;
-    MarkerTable chosen = read_pattern_file(path).markers(path);
-    markers = std::move(chosen);
+    PatternFile pattern = read_pattern_file(path);
+    std::optional<ImageSize> image;
+    if (pattern.image) image = ImageSize{pattern.image->width(), pattern.image->height()};
+    markers = std::move(pattern).markers(path);
+    chosen_files_.pattern = {path.toStdString(), {}};
+    chosen_files_.image = image;
     pattern_label_->setText(QFileInfo(path).fileName());
     pattern_set = true;
 }
@@ -104,6 +108,7 @@ void AstrolabePage::choose_map()
     const QString path = choose_file("Maps", "*.map");
     if (path.isEmpty()) return;
     map = std::make_shared<const Map>(read_map_file(path));
+    chosen_files_.map = {path.toStdString(), {}};
     map_label_->setText(QFileInfo(path).fileName());
     map_set = true;
 }
@@ -131,8 +136,12 @@ void AstrolabePage::commence()
 
 AstrolabePage::Inputs AstrolabePage::read_inputs() const
 {
-    return {markers, map, read_tolerance(*dist_dev_, "Distance tolerance"),
-            read_tolerance(*ang_dev_, "Angle tolerance"), debug_check_->isChecked()};
+    return {markers,
+            map,
+            read_tolerance(*dist_dev_, "Distance tolerance"),
+            read_tolerance(*ang_dev_, "Angle tolerance"),
+            debug_check_->isChecked(),
+            chosen_files_};
 }
 
 void AstrolabePage::calculate_astrolabe()
@@ -148,6 +157,7 @@ void AstrolabePage::calculate_astrolabe()
                               return;
                           }
                           options.echo = &std::cout;
+                          options.inputs = in.files;
                           options.cancelled = [&job] { return job.stop.load(); };
                           Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug,
                                               options);

@@ -2,6 +2,7 @@
 
 #include "page.h"
 #include "pattern/marker_table.h"
+#include "search/result_sidecar.h"
 
 #include <memory>
 
@@ -58,6 +59,7 @@ private:
         double dist_dev;
         double ang_dev;
         bool debug;
+        SearchInputs files;
     };
 
     // The chosen file's path, or empty when the user cancelled.
@@ -75,6 +77,7 @@ private:
     StatusRow* status_;
     QPushButton* start_button_;
     QCheckBox* debug_check_;
+    SearchInputs chosen_files_;  // the pattern and map files behind `markers` and `map`
 };
 
 }  // namespace orvane

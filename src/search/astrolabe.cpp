@@ -86,6 +86,7 @@ void Astrolabe::calculate()
 {
     if (calculated_) throw Error("a search object runs one search only");
     calculated_ = true;
+    const QDateTime created = options_.created.isNull() ? QDateTime::currentDateTimeUtc() : options_.created;
     try {
         const SearchSettings settings{dist_dev, ang_dev, debug_bool, options_.method, options_.threads};
         result = run_search(markers, SearchPattern::from_tables(normd_markers, norma_markers), starmap, settings,
@@ -99,6 +100,7 @@ void Astrolabe::calculate()
         if (debug_bool) QFile::remove(path_of(kDebugFileName));
         throw Cancelled("the search was stopped; nothing was written");
     }
+    sidecar = sidecar_of(*result, options_.inputs, created.toUTC().toString(Qt::ISODate).toStdString());
     write_result_file();
 }
 

@@ -4,11 +4,13 @@
 #include "match_search.h"
 #include "pattern/marker_table.h"
 #include "pattern_geometry.h"
+#include "result_sidecar.h"
 #include "search_pattern.h"
 #include "search_result.h"
 #include "starmap/map.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,10 @@ struct AstrolabeOptions {
     QDate date;                    // the date that names the result file; null: the local date at construction
     SearchMethod method = SearchMethod::Fast;
     unsigned threads = 0;  // threads of the fast method; 0: std::thread::hardware_concurrency()
+    // The files the search was given, for its sidecar; empty: given as data.
+    SearchInputs inputs = {};
+    // The time of the search the sidecar records; null: the time calculate() starts.
+    QDateTime created = {};
     // Polled once the matches are found, before the result file is made:
     // true stops the search with Cancelled, and it leaves no file behind.
     std::function<bool()> cancelled = {};
@@ -105,6 +111,8 @@ public:
     // The whole search as data (records, rankings, the stars of every
     // ranked candidate), after calculate().
     std::optional<SearchResult> result;
+    // The result's sidecar (named stars, fit, inputs), after calculate().
+    std::optional<ResultSidecar> sidecar;
 
 private:
     const SearchResult& calculated() const;
