@@ -82,12 +82,11 @@ def canvas_positions(points):
 
 def rock_picture(dots):
     """RGB rows: a mottled sandstone ground with dots of red ochre."""
-    grain = random.Random(SEED)
     rows = []
     for y in range(HEIGHT):
         row = bytearray()
         for x in range(WIDTH):
-            shade = 18 * math.sin(x / 97.0 + y / 151.0) + 10 * math.sin(x / 23.0 - y / 41.0) + grain.uniform(-6, 6)
+            shade = 18 * math.sin(x / 97.0 + y / 151.0) + 10 * math.sin(x / 23.0 - y / 41.0)
             colour = (196 + shade, 164 + shade, 124 + shade)
             for dx, dy in dots:
                 d = math.hypot(x - dx, y - dy)
