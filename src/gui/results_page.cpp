@@ -137,6 +137,10 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     rankings->setExclusive(true);
     for (QPushButton* button : {by_distance_button_, by_angle_button_}) {
         button->setCheckable(true);
+        // The ranking shown stands out; the page's colours stay in the palette.
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 3px 12px; }\n"
+                           "QPushButton:checked { background: #4F6E96; border: 1px solid white; }"));
         rankings->addButton(button);
     }
     by_distance_button_->setChecked(true);
@@ -152,7 +156,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(table_);
     splitter->addWidget(views_splitter_);
-    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(0, 1);  // the views take two thirds
     splitter->setStretchFactor(1, 2);
     splitter->setChildrenCollapsible(false);
 

@@ -3,6 +3,7 @@
 #include <QGraphicsScene>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -40,7 +41,11 @@ void SceneView::show_scene(std::unique_ptr<QGraphicsScene> scene)
 void SceneView::fit()
 {
     following_size_ = true;
-    if (scene_) fitInView(scene_->itemsBoundingRect().united(scene_->sceneRect()), Qt::KeepAspectRatio);
+    if (!scene_) return;
+    // A margin of 4% each side keeps what lies on the edge clear of the frame.
+    const QRectF whole = scene_->itemsBoundingRect().united(scene_->sceneRect());
+    const double margin = 0.04 * std::max(whole.width(), whole.height());
+    fitInView(whole.adjusted(-margin, -margin, margin, margin), Qt::KeepAspectRatio);
 }
 
 void SceneView::wheelEvent(QWheelEvent* event)
