@@ -110,8 +110,9 @@ void AstrolabePage::choose_pattern()
     PatternFile pattern = read_pattern_file(path);
     std::optional<ImageSize> image;
     if (pattern.image) image = ImageSize{pattern.image->width(), pattern.image->height()};
-    pattern_image_ = pattern.image;
+    std::optional<QImage> pattern_image = pattern.image;
     markers = std::move(pattern).markers(path);
+    pattern_image_ = std::move(pattern_image);
     chosen_files_.pattern = {path.toStdString(), {}};
     chosen_files_.image = image;
     pattern_label_->setText(QFileInfo(path).fileName());
