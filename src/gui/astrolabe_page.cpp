@@ -93,11 +93,12 @@ void AstrolabePage::choose_pattern()
 {
     const QString path = choose_file("Patterns", "*.ptn");
     if (path.isEmpty()) return;
-    PatternFile pattern = read_pattern_file(path);
+    std::string sha256;
+    PatternFile pattern = read_pattern_file(path, &sha256);
     std::optional<ImageSize> image;
     if (pattern.image) image = ImageSize{pattern.image->width(), pattern.image->height()};
     markers = std::move(pattern).markers(path);
-    chosen_files_.pattern = {path.toStdString(), {}};
+    chosen_files_.pattern = {path.toStdString(), sha256};
     chosen_files_.image = image;
     pattern_label_->setText(QFileInfo(path).fileName());
     pattern_set = true;
@@ -107,8 +108,9 @@ void AstrolabePage::choose_map()
 {
     const QString path = choose_file("Maps", "*.map");
     if (path.isEmpty()) return;
-    map = std::make_shared<const Map>(read_map_file(path));
-    chosen_files_.map = {path.toStdString(), {}};
+    std::string sha256;
+    map = std::make_shared<const Map>(read_map_file(path, &sha256));
+    chosen_files_.map = {path.toStdString(), sha256};
     map_label_->setText(QFileInfo(path).fileName());
     map_set = true;
 }
