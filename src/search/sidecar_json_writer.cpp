@@ -8,6 +8,12 @@
 namespace orvane {
 namespace {
 
+void field(JsonWriter& json, const char* key, const auto& value)
+{
+    json.key(key);
+    json.value(value);
+}
+
 void finite(JsonWriter& json, const char* key, double number)
 {
     if (!std::isfinite(number)) throw Error(std::string(key) + " is not a finite number");
@@ -41,22 +47,17 @@ void write_pattern(JsonWriter& json, const SidecarPattern& pattern)
     json.begin_array();
     for (const MarkerRecord& marker : pattern.markers) {
         json.begin_object();
-        json.key("id");
-        json.value(marker.id);
-        json.key("x");
-        json.value(marker.x);
-        json.key("y");
-        json.value(marker.y);
+        field(json, "id", marker.id);
+        field(json, "x", marker.x);
+        field(json, "y", marker.y);
         json.end_object();
     }
     json.end_array();
     json.key("image");
     if (pattern.image) {
         json.begin_object();
-        json.key("width");
-        json.value(pattern.image->width);
-        json.key("height");
-        json.value(pattern.image->height);
+        field(json, "width", pattern.image->width);
+        field(json, "height", pattern.image->height);
         json.end_object();
     } else {
         json.null();
@@ -69,13 +70,10 @@ void write_map(JsonWriter& json, const SidecarMap& map)
     json.key("map");
     json.begin_object();
     write_input(json, map.file);
-    json.key("ybp");
-    json.value(map.ybp);
-    json.key("latitude");
-    json.value(map.latitude);
+    field(json, "ybp", map.ybp);
+    field(json, "latitude", map.latitude);
     finite(json, "mag_limit", map.mag_limit);
-    json.key("neighbours");
-    json.value(map.neighbours);
+    field(json, "neighbours", map.neighbours);
     json.end_object();
 }
 
@@ -85,8 +83,7 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     json.begin_object();
     finite(json, "dist_dev", settings.dist_dev);
     finite(json, "ang_dev", settings.ang_dev);
-    json.key("debug");
-    json.value(settings.debug);
+    field(json, "debug", settings.debug);
     json.end_object();
 }
 
@@ -103,12 +100,9 @@ void optional_number(JsonWriter& json, const char* key, bool present, double num
 void write_star(JsonWriter& json, const SidecarStar& star)
 {
     json.begin_object();
-    json.key("marker");
-    json.value(star.marker);
-    json.key("x");
-    json.value(star.x);
-    json.key("y");
-    json.value(star.y);
+    field(json, "marker", star.marker);
+    field(json, "x", star.x);
+    field(json, "y", star.y);
     json.key("hip");
     if (star.hip) {
         json.value(std::int64_t{*star.hip});
@@ -141,10 +135,8 @@ void write_fit(JsonWriter& json, const std::optional<SidecarFit>& fit)
 void write_candidate(JsonWriter& json, const SidecarCandidate& candidate)
 {
     json.begin_object();
-    json.key("rank");
-    json.value(candidate.rank);
-    json.key("matches");
-    json.value(std::int64_t{candidate.matches});
+    field(json, "rank", candidate.rank);
+    field(json, "matches", std::int64_t{candidate.matches});
     finite(json, "diff_d", candidate.diff_d);
     finite(json, "diff_a", candidate.diff_a);
     write_fit(json, candidate.fit);
@@ -170,14 +162,10 @@ std::string sidecar_json(const ResultSidecar& sidecar)
     std::ostringstream out;
     JsonWriter json(out, JsonWriter::Layout::Indented);
     json.begin_object();
-    json.key("format");
-    json.value(kSidecarFormat);
-    json.key("version");
-    json.value(kSidecarVersion);
-    json.key("tool");
-    json.value(sidecar.tool);
-    json.key("created");
-    json.value(sidecar.created);
+    field(json, "format", kSidecarFormat);
+    field(json, "version", kSidecarVersion);
+    field(json, "tool", sidecar.tool);
+    field(json, "created", sidecar.created);
     write_pattern(json, sidecar.pattern);
     write_map(json, sidecar.map);
     write_settings(json, sidecar.settings);
