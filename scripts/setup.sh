@@ -4,12 +4,14 @@
 set -euo pipefail
 
 # libpixman-1-dev: pixman's separable-convolution filter does the Lanczos-3
-# resampling of imported reference images.
+# resampling of imported reference images. python3: a test runs the Python
+# reader of docs/file-formats.md on a search's sidecar.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpixman-1-dev
   qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3
   "$@"
 )
 

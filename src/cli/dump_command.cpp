@@ -3,7 +3,7 @@
 #include "common/cbor_reader.h"
 #include "common/error.h"
 #include "common/file_bytes.h"
-#include "json_writer.h"
+#include "common/json_writer.h"
 #include "map_json.h"
 #include "pattern_json.h"
 #include "starmap/map_file.h"

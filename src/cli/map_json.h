@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_writer.h"
+#include "common/json_writer.h"
 #include "starmap/map.h"
 
 namespace orvane::cli {

@@ -14,10 +14,14 @@ namespace orvane::cli {
 namespace {
 
 // The pattern's marker table, refused with the file's name when the search
-// cannot use it.
-MarkerTable search_markers(const QString& path)
+// cannot use it; records the file and its image's size in `inputs`.
+MarkerTable search_markers(const QString& path, SearchInputs& inputs)
 {
-    MarkerTable markers = read_pattern_file(path).markers(path);
+    std::string sha256;
+    PatternFile pattern = read_pattern_file(path, &sha256);
+    inputs.pattern = {path.toStdString(), sha256};
+    if (pattern.image) inputs.image = ImageSize{pattern.image->width(), pattern.image->height()};
+    MarkerTable markers = std::move(pattern).markers(path);
     try {
         check_search_markers(markers);
     } catch (const Error& error) {
@@ -40,9 +44,9 @@ double tolerance_option(const Arguments& args, const std::string& name, double f
 
 }  // namespace
 
-// Runs the search of the Astrolabe page: the result file in the working
-// directory, the echo on standard output, debug.txt with --debug; then
-// prints the result file's name on the error stream.
+// Runs the search of the Astrolabe page: the result file and its JSON
+// sidecar in the working directory, the echo on standard output, debug.txt
+// with --debug; then prints the result file's name on the error stream.
 int run_search(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev"}, {"debug"});
@@ -50,10 +54,12 @@ int run_search(const std::vector<std::string>& words)
     const double dist_dev = tolerance_option(args, "dist-dev", kDefaultDistanceTolerance);
     const double ang_dev = tolerance_option(args, "ang-dev", kDefaultAngleTolerance);
 
-    const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]));
-    auto map = std::make_shared<const Map>(read_map_file(QString::fromStdString(args.positional()[1])));
-
     AstrolabeOptions options;
+    const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), options.inputs);
+    options.inputs.map.path = args.positional()[1];
+    auto map = std::make_shared<const Map>(
+        read_map_file(QString::fromStdString(options.inputs.map.path), &options.inputs.map.sha256));
+
     options.echo = &std::cout;
     options.working_dir = QDir::currentPath();
     Astrolabe search(markers, std::move(map), dist_dev, ang_dev, args.has("debug"), options);

@@ -51,12 +51,10 @@ double read_tolerance(const QLineEdit& field, const char* what)
     return checked_tolerance(read_decimal(field, what), what);
 }
 
-// A finished search as the Results page shows it. Its sidecar is named
-// after the result file, with ".json".
+// A finished search as the Results page shows it.
 OpenedResult opened_search(const Astrolabe& astrolabe, const QString& working_dir, std::optional<QImage> image)
 {
-    const QFileInfo result_file(QDir(working_dir).filePath(QString::fromStdString(astrolabe.filename)));
-    return {result_file.path() + '/' + result_file.completeBaseName() + QStringLiteral(".json"), *astrolabe.sidecar,
+    return {QDir(working_dir).filePath(QString::fromStdString(astrolabe.sidecar_filename)), *astrolabe.sidecar,
             std::move(image), astrolabe.starmap};
 }
 
@@ -107,13 +105,14 @@ void AstrolabePage::choose_pattern()
 {
     const QString path = choose_file("Patterns", "*.ptn");
     if (path.isEmpty()) return;
-    PatternFile pattern = read_pattern_file(path);
+    std::string sha256;
+    PatternFile pattern = read_pattern_file(path, &sha256);
     std::optional<ImageSize> image;
     if (pattern.image) image = ImageSize{pattern.image->width(), pattern.image->height()};
     std::optional<QImage> pattern_image = pattern.image;
     markers = std::move(pattern).markers(path);
     pattern_image_ = std::move(pattern_image);
-    chosen_files_.pattern = {path.toStdString(), {}};
+    chosen_files_.pattern = {path.toStdString(), sha256};
     chosen_files_.image = image;
     pattern_label_->setText(QFileInfo(path).fileName());
     pattern_set = true;
@@ -123,8 +122,9 @@ void AstrolabePage::choose_map()
 {
     const QString path = choose_file("Maps", "*.map");
     if (path.isEmpty()) return;
-    map = std::make_shared<const Map>(read_map_file(path));
-    chosen_files_.map = {path.toStdString(), {}};
+    std::string sha256;
+    map = std::make_shared<const Map>(read_map_file(path, &sha256));
+    chosen_files_.map = {path.toStdString(), sha256};
     map_label_->setText(QFileInfo(path).fileName());
     map_set = true;
 }

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/file_bytes.h"
 #include "common/save_file.h"
+#include "common/sha256.h"
 #include "image_decoding_limits.h"
 
 #include <QBuffer>
@@ -204,9 +205,12 @@ void write_pattern_file(const PatternFile& pattern, const QString& path)
     save_file_atomically(path, [&](QIODevice& device) { return device.write(bytes) == bytes.size(); });
 }
 
-PatternFile read_pattern_file(const QString& path)
+PatternFile read_pattern_file(const QString& path, std::string* sha256)
 {
-    return decode_pattern(read_file_bytes(path), path);
+    const QByteArray bytes = read_file_bytes(path);
+    PatternFile pattern = decode_pattern(bytes, path);
+    if (sha256) *sha256 = sha256_hex(bytes);
+    return pattern;
 }
 
 }  // namespace orvane

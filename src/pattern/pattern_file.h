@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace orvane {
 
@@ -45,6 +46,8 @@ PatternFile decode_pattern(const QByteArray& bytes, const QString& file_name);
 // Atomically replaces `path` with the encoded pattern (a failure leaves an
 // earlier file of that name intact); throws Error naming the file.
 void write_pattern_file(const PatternFile& pattern, const QString& path);
-PatternFile read_pattern_file(const QString& path);
+// Reads and decodes a whole pattern file; with `sha256`, also stores there
+// the SHA-256 (lowercase hex) of the bytes that were decoded.
+PatternFile read_pattern_file(const QString& path, std::string* sha256 = nullptr);
 
 }  // namespace orvane

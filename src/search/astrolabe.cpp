@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/write_all.h"
 #include "match_text.h"
+#include "sidecar_json.h"
 #include "tolerances.h"
 
 #include <QDir>
@@ -40,12 +41,30 @@ bool name_exists(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// The sidecar's name: the text file's with ".json" for ".txt".
+std::string sidecar_name_of(const std::string& text_file)
+{
+    const std::string_view suffix = ".txt";
+    const bool has_suffix = text_file.size() >= suffix.size() && text_file.ends_with(suffix);
+    return text_file.substr(0, text_file.size() - (has_suffix ? suffix.size() : 0)) + ".json";
+}
+
 // The files of one result, named after its text file. A name of the result
 // file sequence is free only when none of them exists: a file written
 // beside the text file joins this list.
 std::vector<std::string> files_of_result(const std::string& text_file)
 {
-    return {text_file};
+    return {text_file, sidecar_name_of(text_file)};
+}
+
+// Removes a claimed file after a failed write; the message's end, with the
+// reason (by default the system's) and the removal.
+std::string remove_cut_file(std::unique_ptr<QFile>& file, std::string reason = {})
+{
+    if (reason.empty()) reason = file->errorString().toStdString();
+    const bool removed = file->remove();
+    file.reset();
+    return reason + (removed ? "; the incomplete file was removed" : "; the incomplete file could not be removed");
 }
 
 }  // namespace
@@ -136,17 +155,41 @@ std::string Astrolabe::record_text(const MatchRecord& record) const
 void Astrolabe::make_file(const std::string& new_file, int current)
 {
     for (std::string name = new_file;; name = current_date + "_" + std::to_string(++current) + ".txt") {
-        if (result_name_taken(name)) continue;
-        auto file = std::make_unique<QFile>(path_of(name));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text | QIODevice::Unbuffered)) {
-            result_ = std::move(file);
-            filename = name;
-            return;
-        }
-        // A name claimed by another search since the check is passed over;
-        // any other failure to create the file ends the search.
-        if (!name_exists(path_of(name))) fail_file(name, "create", *file);
+        if (!result_name_taken(name) && claim_result_files(name)) return;
     }
+}
+
+// Creates the file `name`, which must not exist yet; nullptr when another
+// search created it first. Any other failure to create it ends the search.
+std::unique_ptr<QFile> Astrolabe::create_new_file(const std::string& name, QIODevice::OpenMode mode) const
+{
+    auto file = std::make_unique<QFile>(path_of(name));
+    if (file->open(mode | QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return file;
+    if (!name_exists(path_of(name))) fail_file(name, "create", *file);
+    return nullptr;
+}
+
+bool Astrolabe::claim_result_files(const std::string& name)
+{
+    std::unique_ptr<QFile> text = create_new_file(name, QIODevice::Text);
+    if (!text) return false;
+    const std::string json_name = sidecar_name_of(name);
+    std::unique_ptr<QFile> json;
+    try {
+        json = create_new_file(json_name, {});
+    } catch (...) {
+        text->remove();
+        throw;
+    }
+    if (!json) {
+        text->remove();
+        return false;
+    }
+    result_ = std::move(text);
+    sidecar_ = std::move(json);
+    filename = name;
+    sidecar_filename = json_name;
+    return true;
 }
 
 bool Astrolabe::result_name_taken(const std::string& name) const
@@ -164,11 +207,24 @@ void Astrolabe::write(const std::string& line)
 
 void Astrolabe::remove_cut_result_file()
 {
-    const std::string reason = result_->errorString().toStdString();
-    const bool removed = result_->remove();
-    result_.reset();
-    throw Error(filename + ": cannot write: " + reason +
-                (removed ? "; the incomplete file was removed" : "; the incomplete file could not be removed"));
+    // The sidecar, still empty, goes with its text file.
+    if (sidecar_) sidecar_->remove();
+    sidecar_.reset();
+    throw Error(filename + ": cannot write: " + remove_cut_file(result_));
+}
+
+// The sidecar is written after the text file: a failure here removes the
+// incomplete sidecar and leaves the complete text file in place.
+void Astrolabe::write_sidecar_file()
+{
+    std::string text;
+    try {
+        text = sidecar_json(*sidecar);
+    } catch (const Error& error) {
+        throw Error(sidecar_filename + ": cannot write: " + remove_cut_file(sidecar_, error.what()));
+    }
+    if (!write_all(*sidecar_, text)) throw Error(sidecar_filename + ": cannot write: " + remove_cut_file(sidecar_));
+    sidecar_.reset();
 }
 
 void Astrolabe::write_result_file()
@@ -181,6 +237,7 @@ void Astrolabe::write_result_file()
         });
     if (options_.echo) options_.echo->flush();
     result_.reset();
+    write_sidecar_file();
 }
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -70,13 +71,16 @@ public:
     // file; the debug file is complete and closed when it returns or throws.
     void calculate();
 
-    // Claims the first free result file of the sequence new_file,
-    // current_date + "_" + (current + 1) + ".txt", ... and records its name
-    // in `filename`. A name is taken when anything of that name exists (a
-    // file, a folder, a link). Each name is claimed by exclusive creation,
-    // so that searches running at the same time in one folder never share a
-    // file: a name another search claims between the check and the claim is
-    // passed over. The file stays open until the result is written.
+    // Claims the first free pair of result files of the sequence new_file,
+    // current_date + "_" + (current + 1) + ".txt", ...: the text file and
+    // its sidecar of the same name with ".json", recorded in `filename` and
+    // `sidecar_filename`. A name is taken when anything of either name
+    // exists (a file, a folder, a link). Both files are claimed by exclusive
+    // creation, the text file first, so that searches running at the same
+    // time in one folder never share a file nor mix their pairs: when
+    // another search claims either file between the check and the claim,
+    // the text file claimed here is removed again and the name passed over.
+    // Both files stay open until the result is written.
     void make_file(const std::string& new_file, int current);
 
     // Appends `line` and a line feed to the claimed result file; the line
@@ -107,7 +111,8 @@ public:
     bool debug_bool;
     // Set later.
     MarkerValues normd_markers;
-    std::string filename;  // the result file's name
+    std::string filename;          // the result file's name
+    std::string sidecar_filename;  // its JSON sidecar's name: `filename` with ".json"
     // The whole search as data (records, rankings, the stars of every
     // ranked candidate), after calculate().
     std::optional<SearchResult> result;
@@ -118,14 +123,18 @@ private:
     const SearchResult& calculated() const;
     QString path_of(const std::string& name) const;
     bool result_name_taken(const std::string& name) const;
+    std::unique_ptr<QFile> create_new_file(const std::string& name, QIODevice::OpenMode mode) const;
+    bool claim_result_files(const std::string& name);
     [[noreturn]] void remove_cut_result_file();
+    void write_sidecar_file();
     void write_debug(const std::string& text);
     void close_debug();
     void write_result_file();
 
     AstrolabeOptions options_;
     std::unique_ptr<QFile> debug_;
-    std::unique_ptr<QFile> result_;  // the claimed result file, open from make_file until it is written
+    std::unique_ptr<QFile> result_;   // the claimed result file, open from make_file until it is written
+    std::unique_ptr<QFile> sidecar_;  // the claimed sidecar, open from make_file until it is written
     bool calculated_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "common/cbor_reader.h"
 #include "common/error.h"
 #include "common/save_file.h"
+#include "common/sha256.h"
 #include "map_layout.h"
 
 #include <QBuffer>
@@ -352,7 +353,7 @@ qint64 read_up_to(QFile& file, char* into, qint64 capacity)
 
 }  // namespace
 
-Map read_map_file(const QString& path)
+Map read_map_file(const QString& path, std::string* sha256)
 {
     // Read into memory, not mapped: a file cut by another process while it
     // is read then gives a short buffer (a clear "truncated" error) instead
@@ -365,7 +366,10 @@ Map read_map_file(const QString& path)
     const qint64 capacity = file.size() + 1;
     const auto buffer = huge_page_buffer(static_cast<std::size_t>(capacity), path);
     const qint64 length = read_up_to(file, buffer.get(), capacity);
-    return decode_map(QByteArray::fromRawData(buffer.get(), static_cast<qsizetype>(length)), path);
+    const QByteArray bytes = QByteArray::fromRawData(buffer.get(), static_cast<qsizetype>(length));
+    Map map = decode_map(bytes, path);
+    if (sha256) *sha256 = sha256_hex(bytes);
+    return map;
 }
 
 }  // namespace orvane

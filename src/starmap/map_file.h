@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 class QIODevice;
 
 namespace orvane {
@@ -39,6 +41,8 @@ Map read_map_header(const QString& path);
 // Atomically replaces `path` with the encoded map (a failure leaves an
 // earlier file of that name intact); throws Error naming the file.
 void write_map_file(const Map& map, const QString& path);
-Map read_map_file(const QString& path);
+// Reads and decodes a whole map file; with `sha256`, also stores there the
+// SHA-256 (lowercase hex) of the bytes that were decoded.
+Map read_map_file(const QString& path, std::string* sha256 = nullptr);
 
 }  // namespace orvane

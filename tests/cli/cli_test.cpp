@@ -1,6 +1,8 @@
 #include "cli/cli_main.h"
+#include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "search/real_inputs.h"
+#include "search/sidecar_json.h"
 #include "search/sky_projection.h"
 #include "starmap/map_file.h"
 #include "support/png_bytes.h"
@@ -9,9 +11,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -189,11 +194,10 @@ TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)
     EXPECT_EQ(wrong.err, "orvane-cli dump: unknown option --no-such-option\n" + kWholeUsage);
 }
 
-// The whole way: a map built from the catalogue, a pattern made from the
-// Big Dipper's pixels on a photograph, and the search finds it.
-TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
+// A map built from the catalogue and a pattern made from the Big Dipper's
+// pixels on a photograph, searched in the working directory.
+Outcome search_the_big_dipper()
 {
-    ScratchDir scratch;
     const auto map = testing::real_map(4.5, 100);
     write_map_file(*map, "sky.map");
 
@@ -207,9 +211,15 @@ TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
     for (const QPoint& p : testing::project_gnomonic(sky.front(), sky, 10'000, 6000, 6000)) {
         words.push_back(std::to_string(p.x()) + "," + std::to_string(p.y()));
     }
-    ASSERT_EQ(cli(words).status, 0);
+    EXPECT_EQ(cli(words).status, 0);
+    return cli({"search", "dipper.ptn", "sky.map", "--dist-dev", "0.5", "--debug"});
+}
 
-    const Outcome searched = cli({"search", "dipper.ptn", "sky.map", "--dist-dev", "0.5", "--debug"});
+// The whole way: the search finds the Big Dipper.
+TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
+{
+    ScratchDir scratch;
+    const Outcome searched = search_the_big_dipper();
     ASSERT_EQ(searched.status, 0) << searched.err;
     const std::string name = searched.err.substr(0, searched.err.find('\n'));
     const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
@@ -223,6 +233,55 @@ TEST(SearchCommand, FindsAConstellationDrawnWithThePatternCommand)
     EXPECT_TRUE(
         result.startsWith(QByteArray::fromStdString("----------Sorted by distance-deviation----------\n" + best)));
     EXPECT_FALSE(read_whole_file("debug.txt").isEmpty());
+}
+
+// Beside the result file, its sidecar: the inputs as given with the SHA-256
+// of their bytes, and the best candidate's stars by name.
+TEST(SearchCommand, WritesTheSidecarBesideTheResultFile)
+{
+    ScratchDir scratch;
+    const Outcome searched = search_the_big_dipper();
+    ASSERT_EQ(searched.status, 0) << searched.err;
+    const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+    EXPECT_EQ(searched.err, today + ".txt\n") << "only the result file's name";
+    const ResultSidecar sidecar = read_sidecar_file(QString::fromStdString(today + ".json"));
+    EXPECT_EQ(sidecar.pattern.file, (SidecarInput{"dipper.ptn", sha256_hex(read_whole_file("dipper.ptn"))}));
+    EXPECT_EQ(sidecar.map.file, (SidecarInput{"sky.map", sha256_hex(read_whole_file("sky.map"))}));
+    EXPECT_EQ(sidecar.pattern.image, std::nullopt);
+    EXPECT_TRUE(sidecar.settings.debug);
+    ASSERT_FALSE(sidecar.by_distance.empty());
+    const std::vector<SidecarStar>& stars = sidecar.by_distance.front().stars;
+    ASSERT_EQ(stars.size(), 7u);
+    EXPECT_EQ(stars[0].label, "Dubhe (α UMa)");
+    EXPECT_EQ(stars[1].label, "Merak (β UMa)");
+}
+
+// The Python reader of docs/file-formats.md, run on the sidecar of a real
+// search, reads it as documented.
+TEST(SearchCommand, TheDocumentedPythonReaderReadsTheSidecar)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    const QString docs = QString::fromUtf8(read_whole_file(ORVANE_SOURCE_DIR "/docs/file-formats.md"));
+    const qsizetype section = docs.indexOf("## The search result sidecar");
+    ASSERT_GE(section, 0);
+    const qsizetype start = docs.indexOf("```python\n", section);
+    ASSERT_GE(start, 0);
+    const qsizetype code = start + qsizetype(std::strlen("```python\n"));
+    const QString reader = docs.mid(code, docs.indexOf("```", code) - code);
+
+    ScratchDir scratch;
+    ASSERT_EQ(search_the_big_dipper().status, 0);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PYTHONIOENCODING", "utf-8");
+    run.setProcessEnvironment(environment);
+    run.start(python, {"-c", reader, QDate::currentDate().toString("yyyy-MM-dd") + ".json"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QString first = QString::fromUtf8(run.readAllStandardOutput()).section('\n', 0, 0);
+    EXPECT_TRUE(first.startsWith("1 ")) << first.toStdString();
+    EXPECT_TRUE(first.contains("Dubhe (α UMa), Merak (β UMa), ")) << first.toStdString();
 }
 
 TEST(DumpCommand, StillDumpsMaps)

@@ -1,8 +1,10 @@
 #include "pattern/pattern_file.h"
+#include "search/sidecar_json.h"
 #include "support/scratch_dir.h"
 #include "support/small_sky.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -28,7 +30,8 @@ void write_square_inputs()
 }
 
 // Searches started together in one folder each write a result file of
-// their own, complete, and each reports its own name.
+// their own, complete, and each reports its own name; the sidecar of that
+// name is its own too (each search reads a pattern file of its own name).
 TEST(ConcurrentSearches, EachWritesAWholeResultFileOfItsOwn)
 {
     constexpr int kSearches = 20;
@@ -47,19 +50,25 @@ TEST(ConcurrentSearches, EachWritesAWholeResultFileOfItsOwn)
     std::vector<std::unique_ptr<QProcess>> searches;
     for (int i = 0; i < kSearches; ++i) {
         searches.push_back(std::make_unique<QProcess>());
-        searches.back()->start(ORVANE_CLI_PATH, {"search", "square.ptn", "sky.map"});
+        const QString pattern = QString("square_%1.ptn").arg(i);
+        ASSERT_TRUE(QFile::copy("square.ptn", pattern));
+        searches.back()->start(ORVANE_CLI_PATH, {"search", pattern, "sky.map"});
     }
     std::set<QString> names;
-    for (const auto& search : searches) {
+    for (int i = 0; i < kSearches; ++i) {
+        const auto& search = searches[std::size_t(i)];
         ASSERT_TRUE(search->waitForFinished(60000));
         ASSERT_EQ(search->exitStatus(), QProcess::NormalExit);
         const QString name = QString::fromUtf8(search->readAllStandardError()).trimmed();
         EXPECT_EQ(search->exitCode(), 0) << name.toStdString();
         names.insert(name);
         EXPECT_EQ(read_whole_file(name), expected) << name.toStdString();
+        const ResultSidecar sidecar = read_sidecar_file(QString(name).replace(".txt", ".json"));
+        EXPECT_EQ(sidecar.pattern.file.path, "square_" + std::to_string(i) + ".ptn") << name.toStdString();
     }
     EXPECT_EQ(names.size(), std::size_t(kSearches));
     EXPECT_EQ(QDir().entryList({"*.txt"}, QDir::Files).size(), kSearches);
+    EXPECT_EQ(QDir().entryList({"*.json"}, QDir::Files).size(), kSearches);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "gui/astrolabe_page.h"
+#include "common/sha256.h"
 #include "gui/app.h"
 #include "gui/page_worker.h"
 #include "gui/results_page.h"
 #include "gui/scene_view.h"
 #include "pattern/pattern_file.h"
+#include "search/sidecar_json.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
 #include "support/scratch_dir.h"
@@ -163,6 +165,11 @@ private slots:
         QVERIFY(result.startsWith("----------Sorted by distance-deviation----------\n"));
         QVERIFY(result.contains("----------In both----------\n"));
         QVERIFY(QFileInfo::exists("debug.txt"));
+        // Its sidecar names the chosen files with the SHA-256 of their bytes.
+        const ResultSidecar sidecar = read_sidecar_file(todays_result_file().replace(".txt", ".json"));
+        QCOMPARE(sidecar.pattern.file.path, std::string("square.ptn"));
+        QCOMPARE(sidecar.pattern.file.sha256, sha256_hex(testing::read_whole_file("square.ptn")));
+        QCOMPARE(sidecar.map.file.sha256, sha256_hex(testing::read_whole_file("sky.map")));
 
         // The same choices serve again at once; the second result file is numbered.
         s.press_start();

@@ -1,11 +1,13 @@
 #include "search/astrolabe.h"
 #include "common/error.h"
 #include "search/search_fixtures.h"
+#include "search/sidecar_json.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,12 @@ std::shared_ptr<const Map> ring_map(std::size_t stars, std::size_t row_size)
         }));
 }
 
+// "2024-05-17_3.json" for "2024-05-17_3.txt".
+std::string sidecar_name(const std::string& text_file)
+{
+    return text_file.substr(0, text_file.size() - 4) + ".json";
+}
+
 std::vector<std::string> lines_of(const QByteArray& text)
 {
     std::vector<std::string> lines;
@@ -77,6 +85,10 @@ protected:
         astrolabe.calculate_marker_bearings();
         astrolabe.calculate();
         filename = astrolabe.filename;
+        // The sidecar beside the text file holds the search's sidecar.
+        EXPECT_EQ(astrolabe.sidecar_filename, sidecar_name(filename));
+        EXPECT_EQ(read_sidecar_file(scratch.file(QString::fromStdString(astrolabe.sidecar_filename))),
+                  astrolabe.sidecar.value());
         return lines_of(read_whole_file(scratch.file(QString::fromStdString(filename))));
     }
 
@@ -208,7 +220,9 @@ TEST_P(ResultFileNames, TakeTheFirstFreeNameOfTheSequence)
                         {.working_dir = scratch.path(), .date = kDate});
     astrolabe.make_file(astrolabe.current_date + ".txt", 0);
     EXPECT_EQ(astrolabe.filename, GetParam().expected);
+    EXPECT_EQ(astrolabe.sidecar_filename, sidecar_name(GetParam().expected));
     EXPECT_EQ(read_whole_file(scratch.file(GetParam().expected)), QByteArray()) << "created empty";
+    EXPECT_TRUE(QFileInfo(scratch.file(QString::fromStdString(astrolabe.sidecar_filename))).isFile());
     for (const char* file : GetParam().files) EXPECT_EQ(read_whole_file(scratch.file(file)), QByteArray("taken\n"));
 }
 
@@ -219,11 +233,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"GapIsUsed", {"2024-05-17.txt", "2024-05-17_2.txt"}, {}, "2024-05-17_1.txt"},
                       NameCase{"FolderTakesTheName", {}, {"2024-05-17.txt"}, "2024-05-17_1.txt"},
                       NameCase{"DanglingLinkTakesTheName", {}, {}, "2024-05-17_1.txt", {"2024-05-17.txt"}},
-                      NameCase{"OtherDatesDoNotCount", {"2024-05-16.txt", "2024-05-17.txt.bak"}, {}, "2024-05-17.txt"}),
+                      NameCase{"OtherDatesDoNotCount", {"2024-05-16.txt", "2024-05-17.txt.bak"}, {}, "2024-05-17.txt"},
+                      NameCase{"SidecarTakesTheName", {"2024-05-17.json", "2024-05-17_1.txt"}, {}, "2024-05-17_2.txt"},
+                      NameCase{"FolderOfTheSidecarNameTakesIt", {}, {"2024-05-17.json"}, "2024-05-17_1.txt"},
+                      NameCase{"DanglingSidecarLinkTakesTheName", {}, {}, "2024-05-17_1.txt", {"2024-05-17.json"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Searches that claim their result file at the same moment in one folder
-// each get a file of their own, the names of the sequence without a gap.
+// Searches that claim their result files at the same moment in one folder
+// each get a pair of their own, the names of the sequence without a gap:
+// a search that lost the sidecar's name releases its text file, so no text
+// file is left without its sidecar nor paired with another search's.
 TEST(ResultFileNames, SearchesStartedTogetherNeverShareAFile)
 {
     constexpr int kSearches = 16;
@@ -259,12 +278,18 @@ TEST(ResultFileNames, SearchesStartedTogetherNeverShareAFile)
         for (int i = 0; i < kSearches; ++i) {
             ASSERT_EQ(errors[i], "");
             names.insert(searches[i]->filename);
+            EXPECT_EQ(searches[i]->sidecar_filename, sidecar_name(searches[i]->filename));
             EXPECT_EQ(read_whole_file(scratch.file(QString::fromStdString(searches[i]->filename))),
                       QByteArray::fromStdString("search " + std::to_string(i) + "\n"));
         }
         ASSERT_EQ(names.size(), std::size_t(kSearches)) << "round " << round;
         EXPECT_EQ(names.count("2024-05-17.txt"), 1u);
         EXPECT_EQ(names.count("2024-05-17_" + std::to_string(kSearches - 1) + ".txt"), 1u);
+        QStringList sidecars = QDir(scratch.path()).entryList({"*.json"}, QDir::Files);
+        QStringList texts = QDir(scratch.path()).entryList({"*.txt"}, QDir::Files);
+        ASSERT_EQ(sidecars.size(), kSearches) << "round " << round;
+        for (QString& text : texts) text.replace(".txt", ".json");
+        EXPECT_EQ(texts, sidecars) << "round " << round;
     }
 }
 
@@ -331,6 +356,22 @@ TEST(Astrolabe, AResultFileCutByAFullDiskIsRemoved)
     EXPECT_EQ(search_on_a_full_disk(scratch, 200, false),
               "2024-05-17.txt: cannot write: File too large; the incomplete file was removed");
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList());
+}
+
+// The sidecar is written after the text file: when it does not fit, it is
+// removed and the complete text file stays.
+TEST(Astrolabe, ASidecarCutByAFullDiskIsRemovedAndTheTextFileKept)
+{
+    ScratchDir unlimited;
+    ASSERT_EQ(search_on_a_full_disk(unlimited, RLIM_INFINITY, false), "no error");
+    const QByteArray text = read_whole_file(unlimited.file("2024-05-17.txt"));
+    ASSERT_LT(text.size(), read_whole_file(unlimited.file("2024-05-17.json")).size());
+
+    ScratchDir scratch;
+    EXPECT_EQ(search_on_a_full_disk(scratch, rlim_t(text.size()), false),
+              "2024-05-17.json: cannot write: File too large; the incomplete file was removed");
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"2024-05-17.txt"});
+    EXPECT_EQ(read_whole_file(scratch.file("2024-05-17.txt")), text);
 }
 
 TEST(Astrolabe, ADebugFileCutByAFullDiskNamesTheReason)

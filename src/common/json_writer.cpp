@@ -1,11 +1,17 @@
 #include "json_writer.h"
 
-#include "common/number_text.h"
+#include "number_text.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace orvane::cli {
+namespace orvane {
+
+void JsonWriter::new_line()
+{
+    out_ << '\n';
+    for (std::size_t level = 0; level < first_.size(); ++level) out_ << "  ";
+}
 
 void JsonWriter::separate()
 {
@@ -13,10 +19,18 @@ void JsonWriter::separate()
         after_key_ = false;
         return;
     }
-    if (!first_.empty()) {
-        if (!first_.back()) out_ << ", ";
-        first_.back() = false;
-    }
+    if (first_.empty()) return;
+    if (!first_.back()) out_ << (layout_ == Layout::OneLine ? ", " : ",");
+    first_.back() = false;
+    if (layout_ == Layout::Indented) new_line();
+}
+
+void JsonWriter::close(char bracket)
+{
+    const bool empty = first_.back();
+    first_.pop_back();
+    if (layout_ == Layout::Indented && !empty) new_line();
+    out_ << bracket;
 }
 
 void JsonWriter::begin_object()
@@ -28,8 +42,7 @@ void JsonWriter::begin_object()
 
 void JsonWriter::end_object()
 {
-    out_ << '}';
-    first_.pop_back();
+    close('}');
 }
 
 void JsonWriter::begin_array()
@@ -41,8 +54,7 @@ void JsonWriter::begin_array()
 
 void JsonWriter::end_array()
 {
-    out_ << ']';
-    first_.pop_back();
+    close(']');
 }
 
 void JsonWriter::key(std::string_view name)
@@ -89,9 +101,21 @@ void JsonWriter::value(double number)
     }
 }
 
+void JsonWriter::value(bool truth)
+{
+    separate();
+    out_ << (truth ? "true" : "false");
+}
+
+void JsonWriter::null()
+{
+    separate();
+    out_ << "null";
+}
+
 void JsonWriter::finish()
 {
     out_ << '\n';
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane

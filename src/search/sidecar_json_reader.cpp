@@ -1,0 +1,322 @@
+#include "common/error.h"
+#include "sidecar_json.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cmath>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+
+// "line L, column C" of a byte offset, columns counted in characters.
+std::string place_of(const QByteArray& bytes, qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, bytes.size());
+    int line = 1;
+    int column = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string item(const std::string& array, qsizetype index)
+{
+    return array + "[" + std::to_string(index) + "]";
+}
+
+std::string member_path(const std::string& object, const char* key)
+{
+    return object.empty() ? std::string(key) : object + "." + key;
+}
+
+// Reads the values of one document; every failure names the file and the
+// value's path from the document's root ("rankings.angle[0].fit.rms_px").
+class SidecarParser {
+public:
+    explicit SidecarParser(const QString& file_name) : file_(file_name.toStdString()) {}
+
+    ResultSidecar document(const QJsonObject& root) const
+    {
+        check_format(root);
+        ResultSidecar sidecar;
+        sidecar.tool = text(member(root, "", "tool"), "tool");
+        sidecar.created = text(member(root, "", "created"), "created");
+        sidecar.pattern = pattern(object(member(root, "", "pattern"), "pattern"));
+        sidecar.map = map(object(member(root, "", "map"), "map"));
+        sidecar.settings = settings(object(member(root, "", "settings"), "settings"));
+        const QJsonObject rankings = object(member(root, "", "rankings"), "rankings");
+        sidecar.by_distance = ranking(rankings, "rankings", "distance", sidecar.pattern.markers);
+        sidecar.by_angle = ranking(rankings, "rankings", "angle", sidecar.pattern.markers);
+        return sidecar;
+    }
+
+    [[noreturn]] void fail(const std::string& where, const std::string& problem) const
+    {
+        throw Error(file_ + ": " + (where.empty() ? problem : where + ": " + problem));
+    }
+
+private:
+    void check_format(const QJsonObject& root) const
+    {
+        const QJsonValue format = member(root, "", "format");
+        if (!format.isString() || format.toString() != QLatin1String(kSidecarFormat)) {
+            fail("", std::string("not a search result file (\"format\" is not \"") + kSidecarFormat + "\")");
+        }
+        const std::int64_t version = integer(member(root, "", "version"), "version", 1, kIntMax);
+        if (version > kSidecarVersion) {
+            fail("", "written by a newer version of the tool (result file version " + std::to_string(version) +
+                         "; this one reads version " + std::to_string(kSidecarVersion) + ")");
+        }
+    }
+
+    QJsonValue member(const QJsonObject& object, const std::string& where, const char* key) const
+    {
+        const auto found = object.constFind(QLatin1String(key));
+        if (found == object.constEnd()) fail(member_path(where, key), "missing");
+        return *found;
+    }
+
+    QJsonObject object(const QJsonValue& value, const std::string& where) const
+    {
+        if (!value.isObject()) fail(where, "expected an object");
+        return value.toObject();
+    }
+
+    QJsonArray array(const QJsonValue& value, const std::string& where) const
+    {
+        if (!value.isArray()) fail(where, "expected a list");
+        return value.toArray();
+    }
+
+    std::string text(const QJsonValue& value, const std::string& where) const
+    {
+        if (!value.isString()) fail(where, "expected a string");
+        return value.toString().toStdString();
+    }
+
+    double number(const QJsonValue& value, const std::string& where) const
+    {
+        if (!value.isDouble()) fail(where, "expected a number");
+        const double number = value.toDouble();
+        if (!std::isfinite(number)) fail(where, "expected a finite number");
+        return number;
+    }
+
+    std::int64_t integer(const QJsonValue& value, const std::string& where, std::int64_t low, std::int64_t high) const
+    {
+        const double number = this->number(value, where);
+        if (number != std::trunc(number)) fail(where, "expected a whole number");
+        if (number < double(low) || number > double(high)) {
+            fail(where, "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        return static_cast<std::int64_t>(number);
+    }
+
+    bool boolean(const QJsonValue& value, const std::string& where) const
+    {
+        if (!value.isBool()) fail(where, "expected true or false");
+        return value.toBool();
+    }
+
+    // A text or null (read as empty); an empty text is refused, since the
+    // writer writes null for it.
+    std::string text_or_null(const QJsonObject& object, const std::string& where, const char* key) const
+    {
+        const QJsonValue value = member(object, where, key);
+        if (value.isNull()) return {};
+        const std::string read = text(value, member_path(where, key));
+        if (read.empty()) fail(member_path(where, key), "expected a non-empty string or null");
+        return read;
+    }
+
+    SidecarInput input(const QJsonObject& object, const std::string& where) const
+    {
+        return {text_or_null(object, where, "path"), text_or_null(object, where, "sha256")};
+    }
+
+    MarkerTable markers(const QJsonArray& list, const std::string& where) const
+    {
+        MarkerTable table;
+        table.reserve(static_cast<std::size_t>(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const std::string at = item(where, i);
+            const QJsonObject marker = object(list[i], at);
+            table.push_back({text(member(marker, at, "id"), at + ".id"),
+                             int(integer(member(marker, at, "x"), at + ".x", kIntMin, kIntMax)),
+                             int(integer(member(marker, at, "y"), at + ".y", kIntMin, kIntMax))});
+            if (table.back().id != std::to_string(i + 1))
+                fail(at + ".id", "expected \"" + std::to_string(i + 1) + "\"");
+        }
+        return table;
+    }
+
+    SidecarPattern pattern(const QJsonObject& object) const
+    {
+        SidecarPattern pattern{
+            input(object, "pattern"),
+            markers(array(member(object, "pattern", "markers"), "pattern.markers"), "pattern.markers"),
+            {}};
+        const QJsonValue image = member(object, "pattern", "image");
+        if (!image.isNull()) {
+            const QJsonObject size = this->object(image, "pattern.image");
+            pattern.image =
+                ImageSize{int(integer(member(size, "pattern.image", "width"), "pattern.image.width", 1, kIntMax)),
+                          int(integer(member(size, "pattern.image", "height"), "pattern.image.height", 1, kIntMax))};
+        }
+        return pattern;
+    }
+
+    SidecarMap map(const QJsonObject& object) const
+    {
+        return {input(object, "map"), int(integer(member(object, "map", "ybp"), "map.ybp", kIntMin, kIntMax)),
+                int(integer(member(object, "map", "latitude"), "map.latitude", -90, 90)),
+                number(member(object, "map", "mag_limit"), "map.mag_limit"),
+                int(integer(member(object, "map", "neighbours"), "map.neighbours", 0, kIntMax))};
+    }
+
+    SidecarSettings settings(const QJsonObject& object) const
+    {
+        return {number(member(object, "settings", "dist_dev"), "settings.dist_dev"),
+                number(member(object, "settings", "ang_dev"), "settings.ang_dev"),
+                boolean(member(object, "settings", "debug"), "settings.debug")};
+    }
+
+    std::optional<double> number_or_null(const QJsonObject& object, const std::string& where, const char* key) const
+    {
+        const QJsonValue value = member(object, where, key);
+        if (value.isNull()) return std::nullopt;
+        return number(value, member_path(where, key));
+    }
+
+    // A marker without a star has every star field null.
+    SidecarStar star(const QJsonObject& object, const std::string& where, const MarkerRecord& marker, bool fitted) const
+    {
+        SidecarStar star;
+        star.marker = text(member(object, where, "marker"), where + ".marker");
+        if (star.marker != marker.id) fail(where + ".marker", "expected \"" + marker.id + "\"");
+        star.x = int(integer(member(object, where, "x"), where + ".x", kIntMin, kIntMax));
+        star.y = int(integer(member(object, where, "y"), where + ".y", kIntMin, kIntMax));
+        const QJsonValue hip = member(object, where, "hip");
+        if (!hip.isNull()) star.hip = std::int32_t(integer(hip, where + ".hip", 0, kIntMax));
+        star.label = text_or_null(object, where, "label");
+        const std::optional<double> mag = number_or_null(object, where, "mag");
+        const std::optional<double> ra = number_or_null(object, where, "ra_epoch");
+        const std::optional<double> de = number_or_null(object, where, "de_epoch");
+        star.residual_px = number_or_null(object, where, "residual_px");
+        const bool complete = !star.label.empty() && mag && ra && de;
+        const bool empty = star.label.empty() && !mag && !ra && !de && !star.residual_px;
+        if (star.hip ? !complete : !empty) {
+            fail(where, star.hip ? "a star needs its label, mag, ra_epoch and de_epoch"
+                                 : "a marker without a star (hip null) has every star field null");
+        }
+        if (star.residual_px && !fitted) fail(where + ".residual_px", "expected null for a candidate without a fit");
+        star.mag = mag.value_or(0);
+        star.ra_epoch = ra.value_or(0);
+        star.de_epoch = de.value_or(0);
+        return star;
+    }
+
+    std::optional<SidecarFit> fit(const QJsonValue& value, const std::string& where) const
+    {
+        if (value.isNull()) return std::nullopt;
+        const QJsonObject fit = object(value, where);
+        return SidecarFit{number(member(fit, where, "rms_px"), where + ".rms_px"),
+                          number(member(fit, where, "rms_fraction"), where + ".rms_fraction"),
+                          number(member(fit, where, "deg_per_100px"), where + ".deg_per_100px"),
+                          number(member(fit, where, "rotation_deg"), where + ".rotation_deg")};
+    }
+
+    SidecarCandidate candidate(const QJsonObject& object, const std::string& where, int rank,
+                               const MarkerTable& markers) const
+    {
+        SidecarCandidate candidate;
+        candidate.rank = int(integer(member(object, where, "rank"), where + ".rank", 1, kIntMax));
+        if (candidate.rank != rank) fail(where + ".rank", "expected " + std::to_string(rank));
+        candidate.matches = std::uint32_t(integer(member(object, where, "matches"), where + ".matches", 0,
+                                                  std::numeric_limits<std::uint32_t>::max()));
+        candidate.diff_d = number(member(object, where, "diff_d"), where + ".diff_d");
+        candidate.diff_a = number(member(object, where, "diff_a"), where + ".diff_a");
+        candidate.fit = fit(member(object, where, "fit"), where + ".fit");
+        const QJsonArray stars = array(member(object, where, "stars"), where + ".stars");
+        if (std::size_t(stars.size()) != markers.size()) {
+            fail(where + ".stars", "expected one star per marker (" + std::to_string(markers.size()) + "), not " +
+                                       std::to_string(stars.size()));
+        }
+        candidate.stars.reserve(markers.size());
+        for (qsizetype i = 0; i < stars.size(); ++i) {
+            const std::string at = item(where + ".stars", i);
+            candidate.stars.push_back(
+                star(this->object(stars[i], at), at, markers[std::size_t(i)], candidate.fit.has_value()));
+        }
+        return candidate;
+    }
+
+    std::vector<SidecarCandidate> ranking(const QJsonObject& rankings, const std::string& where, const char* key,
+                                          const MarkerTable& markers) const
+    {
+        const std::string path = member_path(where, key);
+        const QJsonArray list = array(member(rankings, where, key), path);
+        if (std::size_t(list.size()) > kRankingLength) {
+            fail(path, "at most " + std::to_string(kRankingLength) + " candidates, not " + std::to_string(list.size()));
+        }
+        std::vector<SidecarCandidate> ranking;
+        ranking.reserve(std::size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const std::string at = item(path, i);
+            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers));
+        }
+        return ranking;
+    }
+
+    std::string file_;
+};
+
+}  // namespace
+
+ResultSidecar parse_sidecar(const QByteArray& bytes, const QString& file_name)
+{
+    const SidecarParser parser(file_name);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        parser.fail(place_of(bytes, error.offset), "not JSON: " + error.errorString().toStdString());
+    }
+    if (!document.isObject()) parser.fail("", "not a search result file (not a JSON object)");
+    return parser.document(document.object());
+}
+
+ResultSidecar read_sidecar_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
+    }
+    if (file.size() > kMaxSidecarBytes) {
+        throw Error(path.toStdString() + ": too large for a search result file (more than " +
+                    std::to_string(kMaxSidecarBytes / (1024 * 1024)) + " MiB)");
+    }
+    // One byte more than the size is asked for: a file that grew meanwhile
+    // then shows as trailing bytes, which the parser refuses.
+    const QByteArray bytes = file.read(file.size() + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(path.toStdString() + ": cannot read: " + file.errorString().toStdString());
+    }
+    return parse_sidecar(bytes, path);
+}
+
+}  // namespace orvane

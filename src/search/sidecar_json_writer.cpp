@@ -1,0 +1,182 @@
+#include "common/error.h"
+#include "common/json_writer.h"
+#include "sidecar_json.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+void field(JsonWriter& json, const char* key, const auto& value)
+{
+    json.key(key);
+    json.value(value);
+}
+
+void finite(JsonWriter& json, const char* key, double number)
+{
+    if (!std::isfinite(number)) throw Error(std::string(key) + " is not a finite number");
+    json.key(key);
+    json.value(number);
+}
+
+// An empty text (a search given data, not a file) is written as null.
+void text_or_null(JsonWriter& json, const char* key, const std::string& text)
+{
+    json.key(key);
+    if (text.empty()) {
+        json.null();
+    } else {
+        json.value(text);
+    }
+}
+
+void write_input(JsonWriter& json, const SidecarInput& input)
+{
+    text_or_null(json, "path", input.path);
+    text_or_null(json, "sha256", input.sha256);
+}
+
+void write_pattern(JsonWriter& json, const SidecarPattern& pattern)
+{
+    json.key("pattern");
+    json.begin_object();
+    write_input(json, pattern.file);
+    json.key("markers");
+    json.begin_array();
+    for (const MarkerRecord& marker : pattern.markers) {
+        json.begin_object();
+        field(json, "id", marker.id);
+        field(json, "x", marker.x);
+        field(json, "y", marker.y);
+        json.end_object();
+    }
+    json.end_array();
+    json.key("image");
+    if (pattern.image) {
+        json.begin_object();
+        field(json, "width", pattern.image->width);
+        field(json, "height", pattern.image->height);
+        json.end_object();
+    } else {
+        json.null();
+    }
+    json.end_object();
+}
+
+void write_map(JsonWriter& json, const SidecarMap& map)
+{
+    json.key("map");
+    json.begin_object();
+    write_input(json, map.file);
+    field(json, "ybp", map.ybp);
+    field(json, "latitude", map.latitude);
+    finite(json, "mag_limit", map.mag_limit);
+    field(json, "neighbours", map.neighbours);
+    json.end_object();
+}
+
+void write_settings(JsonWriter& json, const SidecarSettings& settings)
+{
+    json.key("settings");
+    json.begin_object();
+    finite(json, "dist_dev", settings.dist_dev);
+    finite(json, "ang_dev", settings.ang_dev);
+    field(json, "debug", settings.debug);
+    json.end_object();
+}
+
+void optional_number(JsonWriter& json, const char* key, bool present, double number)
+{
+    if (present) {
+        finite(json, key, number);
+    } else {
+        json.key(key);
+        json.null();
+    }
+}
+
+void write_star(JsonWriter& json, const SidecarStar& star)
+{
+    json.begin_object();
+    field(json, "marker", star.marker);
+    field(json, "x", star.x);
+    field(json, "y", star.y);
+    json.key("hip");
+    if (star.hip) {
+        json.value(std::int64_t{*star.hip});
+    } else {
+        json.null();
+    }
+    text_or_null(json, "label", star.hip ? star.label : std::string());
+    optional_number(json, "mag", star.hip.has_value(), star.mag);
+    optional_number(json, "ra_epoch", star.hip.has_value(), star.ra_epoch);
+    optional_number(json, "de_epoch", star.hip.has_value(), star.de_epoch);
+    optional_number(json, "residual_px", star.residual_px.has_value(), star.residual_px.value_or(0));
+    json.end_object();
+}
+
+void write_fit(JsonWriter& json, const std::optional<SidecarFit>& fit)
+{
+    json.key("fit");
+    if (!fit) {
+        json.null();
+        return;
+    }
+    json.begin_object();
+    finite(json, "rms_px", fit->rms_px);
+    finite(json, "rms_fraction", fit->rms_fraction);
+    finite(json, "deg_per_100px", fit->deg_per_100px);
+    finite(json, "rotation_deg", fit->rotation_deg);
+    json.end_object();
+}
+
+void write_candidate(JsonWriter& json, const SidecarCandidate& candidate)
+{
+    json.begin_object();
+    field(json, "rank", candidate.rank);
+    field(json, "matches", std::int64_t{candidate.matches});
+    finite(json, "diff_d", candidate.diff_d);
+    finite(json, "diff_a", candidate.diff_a);
+    write_fit(json, candidate.fit);
+    json.key("stars");
+    json.begin_array();
+    for (const SidecarStar& star : candidate.stars) write_star(json, star);
+    json.end_array();
+    json.end_object();
+}
+
+void write_ranking(JsonWriter& json, const char* key, const std::vector<SidecarCandidate>& ranking)
+{
+    json.key(key);
+    json.begin_array();
+    for (const SidecarCandidate& candidate : ranking) write_candidate(json, candidate);
+    json.end_array();
+}
+
+}  // namespace
+
+std::string sidecar_json(const ResultSidecar& sidecar)
+{
+    std::ostringstream out;
+    JsonWriter json(out, JsonWriter::Layout::Indented);
+    json.begin_object();
+    field(json, "format", kSidecarFormat);
+    field(json, "version", kSidecarVersion);
+    field(json, "tool", sidecar.tool);
+    field(json, "created", sidecar.created);
+    write_pattern(json, sidecar.pattern);
+    write_map(json, sidecar.map);
+    write_settings(json, sidecar.settings);
+    json.key("rankings");
+    json.begin_object();
+    write_ranking(json, "distance", sidecar.by_distance);
+    write_ranking(json, "angle", sidecar.by_angle);
+    json.end_object();
+    json.end_object();
+    json.finish();
+    return std::move(out).str();
+}
+
+}  // namespace orvane

@@ -1,0 +1,359 @@
+#include "search/sidecar_json.h"
+#include "common/error.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+
+namespace orvane {
+namespace {
+
+using testing::ScratchDir;
+using testing::write_text_file;
+
+const std::string kSha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+
+// Two candidates: one fitted, one not; each with a marker that found no star.
+ResultSidecar small_sidecar()
+{
+    const SidecarStar dubhe{"1", 400, 400, 54061, "Dubhe (α UMa)", 1.81, 165.93, 61.75, 0.25};
+    const SidecarStar none{"2", 400, 300, {}, {}, 0, 0, 0, {}};
+    SidecarStar unfitted = dubhe;
+    unfitted.residual_px.reset();
+    return ResultSidecar{
+        "orvane 9.9.9",
+        "2024-05-17T10:04:05Z",
+        SidecarPattern{{"square.ptn", kSha}, number_markers({{400, 400}, {400, 300}}), ImageSize{640, 480}},
+        SidecarMap{{}, 2000, 45, 6.5, 4},
+        SidecarSettings{3.9, 0.4, false},
+        {SidecarCandidate{1, 2, 0.125, 1e-05, SidecarFit{0.5, 0.01, 1.0, -90.0}, {dubhe, none}},
+         SidecarCandidate{2, 1, 0.0, 3.0, {}, {unfitted, none}}},
+        {},
+    };
+}
+
+const char* const kSmallSidecarJson = R"json({
+  "format": "orvane-result",
+  "version": 1,
+  "tool": "orvane 9.9.9",
+  "created": "2024-05-17T10:04:05Z",
+  "pattern": {
+    "path": "square.ptn",
+    "sha256": "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+    "markers": [
+      {
+        "id": "1",
+        "x": 400,
+        "y": 400
+      },
+      {
+        "id": "2",
+        "x": 400,
+        "y": 300
+      }
+    ],
+    "image": {
+      "width": 640,
+      "height": 480
+    }
+  },
+  "map": {
+    "path": null,
+    "sha256": null,
+    "ybp": 2000,
+    "latitude": 45,
+    "mag_limit": 6.5,
+    "neighbours": 4
+  },
+  "settings": {
+    "dist_dev": 3.9,
+    "ang_dev": 0.4,
+    "debug": false
+  },
+  "rankings": {
+    "distance": [
+      {
+        "rank": 1,
+        "matches": 2,
+        "diff_d": 0.125,
+        "diff_a": 1e-05,
+        "fit": {
+          "rms_px": 0.5,
+          "rms_fraction": 0.01,
+          "deg_per_100px": 1.0,
+          "rotation_deg": -90.0
+        },
+        "stars": [
+          {
+            "marker": "1",
+            "x": 400,
+            "y": 400,
+            "hip": 54061,
+            "label": "Dubhe (α UMa)",
+            "mag": 1.81,
+            "ra_epoch": 165.93,
+            "de_epoch": 61.75,
+            "residual_px": 0.25
+          },
+          {
+            "marker": "2",
+            "x": 400,
+            "y": 300,
+            "hip": null,
+            "label": null,
+            "mag": null,
+            "ra_epoch": null,
+            "de_epoch": null,
+            "residual_px": null
+          }
+        ]
+      },
+      {
+        "rank": 2,
+        "matches": 1,
+        "diff_d": 0.0,
+        "diff_a": 3.0,
+        "fit": null,
+        "stars": [
+          {
+            "marker": "1",
+            "x": 400,
+            "y": 400,
+            "hip": 54061,
+            "label": "Dubhe (α UMa)",
+            "mag": 1.81,
+            "ra_epoch": 165.93,
+            "de_epoch": 61.75,
+            "residual_px": null
+          },
+          {
+            "marker": "2",
+            "x": 400,
+            "y": 300,
+            "hip": null,
+            "label": null,
+            "mag": null,
+            "ra_epoch": null,
+            "de_epoch": null,
+            "residual_px": null
+          }
+        ]
+      }
+    ],
+    "angle": []
+  }
+}
+)json";
+
+std::string parse_error(const QByteArray& bytes)
+{
+    try {
+        parse_sidecar(bytes, QStringLiteral("s.json"));
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(SidecarJson, WritesTheDocumentedLayoutAndReadsItBack)
+{
+    const std::string text = sidecar_json(small_sidecar());
+    EXPECT_EQ(text, kSmallSidecarJson);
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(text), "s.json"), small_sidecar());
+}
+
+// Every finite double, written in its shortest form, reads back to the same
+// bits; but negative zero, written "-0.0", reads back as zero (Qt's JSON
+// reader keeps whole numbers as integers).
+TEST(SidecarJson, DoublesReadBackBitForBit)
+{
+    std::mt19937_64 random(20240517);
+    std::vector<double> values = {std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::max(),
+                                  0.1,
+                                  1e16,
+                                  123456789012345678.0};
+    while (values.size() < 3000) {
+        const double value = std::bit_cast<double>(random());
+        if (std::isfinite(value) && value != 0) values.push_back(value);
+    }
+    ResultSidecar sidecar = small_sidecar();
+    sidecar.by_distance.front().diff_d = -0.0;
+    const std::string negative_zero = sidecar_json(sidecar);
+    EXPECT_NE(negative_zero.find("\"diff_d\": -0.0,"), std::string::npos);
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(negative_zero), "s.json").by_distance.front().diff_d, 0.0);
+    for (const double value : values) {
+        SidecarCandidate& candidate = sidecar.by_distance.front();
+        candidate.diff_d = value;
+        candidate.fit->rotation_deg = -value;
+        candidate.stars.front().ra_epoch = value;
+        const ResultSidecar read = parse_sidecar(QByteArray::fromStdString(sidecar_json(sidecar)), "s.json");
+        const SidecarCandidate& back = read.by_distance.front();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.diff_d), std::bit_cast<std::uint64_t>(value)) << value;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.fit->rotation_deg), std::bit_cast<std::uint64_t>(-value));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.stars.front().ra_epoch), std::bit_cast<std::uint64_t>(value));
+    }
+}
+
+TEST(SidecarJson, RefusesToWriteANumberThatIsNotFinite)
+{
+    ResultSidecar sidecar = small_sidecar();
+    sidecar.by_distance.front().fit->rms_px = std::numeric_limits<double>::quiet_NaN();
+    try {
+        sidecar_json(sidecar);
+        ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "rms_px is not a finite number");
+    }
+}
+
+// Keys added by later versions are passed over.
+TEST(SidecarJson, IgnoresKeysItDoesNotKnow)
+{
+    QByteArray text(kSmallSidecarJson);
+    text.replace("{\n  \"format\"", "{\n  \"note\": [1, {\"a\": null}],\n  \"format\"");
+    text.replace("\"rank\": 2,", "\"rank\": 2, \"verified\": true,");
+    EXPECT_EQ(parse_sidecar(text, "s.json"), small_sidecar());
+}
+
+TEST(SidecarJson, RefusesJsonThatIsNotAnObject)
+{
+    EXPECT_EQ(parse_error("[]"), "s.json: not a search result file (not a JSON object)");
+    EXPECT_EQ(parse_error(""), "s.json: line 1, column 1: not JSON: illegal value");
+}
+
+struct TextCase {
+    const char* name;
+    const char* from;  // the first occurrence of this text ...
+    const char* to;    // ... replaced by this one
+    const char* message;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EditedSidecarText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(EditedSidecarText, IsRefusedWithTheFileAndThePlace)
+{
+    QByteArray text(kSmallSidecarJson);
+    const qsizetype at = text.indexOf(GetParam().from);
+    ASSERT_GE(at, 0);
+    text.replace(at, qsizetype(std::strlen(GetParam().from)), GetParam().to);
+    EXPECT_EQ(parse_error(text), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditedSidecarText,
+    ::testing::Values(
+        TextCase{"MissingComma", "\"version\": 1,", "\"version\": 1",
+                 "s.json: line 4, column 4: not JSON: unterminated object"},
+        TextCase{"Truncated", "\"angle\": []\n  }\n}\n", "\"angle\": [",
+                 "s.json: line 109, column 15: not JSON: unterminated array"},
+        TextCase{"OtherFormat", "\"orvane-result\"", "\"orvane-map\"",
+                 "s.json: not a search result file (\"format\" is not \"orvane-result\")"},
+        TextCase{"NewerVersion", "\"version\": 1", "\"version\": 2",
+                 "s.json: written by a newer version of the tool (result file version 2; this one reads version 1)"},
+        TextCase{"VersionZero", "\"version\": 1", "\"version\": 0",
+                 "s.json: version: expected a whole number from 1 to 2147483647"},
+        TextCase{"MissingKey", "\"hip\": null,\n", "", "s.json: rankings.distance[0].stars[1].hip: missing"},
+        TextCase{"TextForANumber", "\"hip\": 54061", "\"hip\": \"54061\"",
+                 "s.json: rankings.distance[0].stars[0].hip: expected a number"},
+        TextCase{"Fraction", "\"matches\": 1", "\"matches\": 1.5",
+                 "s.json: rankings.distance[1].matches: expected a whole number"},
+        TextCase{"NotAList", "\"angle\": []", "\"angle\": {}", "s.json: rankings.angle: expected a list"},
+        TextCase{"NullSettings", "\"settings\": {", "\"settings\": null, \"x\": {",
+                 "s.json: settings: expected an object"},
+        TextCase{"StringForABool", "\"debug\": false", "\"debug\": \"no\"",
+                 "s.json: settings.debug: expected true or false"},
+        TextCase{"EmptyPath", "\"path\": \"square.ptn\"", "\"path\": \"\"",
+                 "s.json: pattern.path: expected a non-empty string or null"},
+        TextCase{"LatitudeOutOfRange", "\"latitude\": 45", "\"latitude\": 91",
+                 "s.json: map.latitude: expected a whole number from -90 to 90"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct EditCase {
+    const char* name;
+    std::function<void(ResultSidecar&)> edit;
+    const char* message;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EditedSidecar : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditedSidecar, IsRefusedWithTheFileAndThePlace)
+{
+    ResultSidecar sidecar = small_sidecar();
+    GetParam().edit(sidecar);
+    EXPECT_EQ(parse_error(QByteArray::fromStdString(sidecar_json(sidecar))), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditedSidecar,
+    ::testing::Values(
+        EditCase{"ThirtyOneCandidates",
+                 [](ResultSidecar& s) {
+                     for (int rank = 1; rank <= 31; ++rank) {
+                         s.by_angle.push_back(s.by_distance.back());
+                         s.by_angle.back().rank = rank;
+                     }
+                 },
+                 "s.json: rankings.angle: at most 30 candidates, not 31"},
+        EditCase{"StarMissing", [](ResultSidecar& s) { s.by_distance[1].stars.pop_back(); },
+                 "s.json: rankings.distance[1].stars: expected one star per marker (2), not 1"},
+        EditCase{"MarkerMisnumbered", [](ResultSidecar& s) { s.pattern.markers[1].id = "3"; },
+                 "s.json: pattern.markers[1].id: expected \"2\""},
+        EditCase{"StarOfAnotherMarker", [](ResultSidecar& s) { s.by_distance[0].stars[1].marker = "1"; },
+                 "s.json: rankings.distance[0].stars[1].marker: expected \"2\""},
+        EditCase{"RanksOutOfOrder", [](ResultSidecar& s) { s.by_distance[1].rank = 3; },
+                 "s.json: rankings.distance[1].rank: expected 2"},
+        EditCase{"ResidualWithoutAStar", [](ResultSidecar& s) { s.by_distance[0].stars[1].residual_px = 1.0; },
+                 "s.json: rankings.distance[0].stars[1]: a marker without a star (hip null) has every star field "
+                 "null"},
+        EditCase{"StarWithoutALabel", [](ResultSidecar& s) { s.by_distance[0].stars[0].label.clear(); },
+                 "s.json: rankings.distance[0].stars[0]: a star needs its label, mag, ra_epoch and de_epoch"},
+        EditCase{"ResidualWithoutAFit", [](ResultSidecar& s) { s.by_distance[1].stars[0].residual_px = 1.0; },
+                 "s.json: rankings.distance[1].stars[0].residual_px: expected null for a candidate without a fit"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SidecarFile, ReadsAWholeFileAndRefusesAnOversizedOne)
+{
+    ScratchDir scratch;
+    write_text_file("small.json", kSmallSidecarJson);
+    EXPECT_EQ(read_sidecar_file("small.json"), small_sidecar());
+
+    QFile huge("huge.json");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kMaxSidecarBytes + 1));  // sparse: takes no room
+    huge.close();
+    try {
+        read_sidecar_file("huge.json");
+        ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "huge.json: too large for a search result file (more than 64 MiB)");
+    }
+    try {
+        read_sidecar_file("absent.json");
+        ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("absent.json: cannot open: ", 0), 0u) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace orvane
