@@ -154,6 +154,16 @@ std::optional<CanvasPoint> GroupProjection::project(const SkyPosition& position)
     return CanvasPoint{-east, -north};
 }
 
+SkyPosition GroupProjection::unproject(const CanvasPoint& point) const
+{
+    // The point's direction is centre + east * (-x) + north * (-y), normalised.
+    Vector3 direction;
+    for (std::size_t k = 0; k < 3; ++k) direction[k] = centre_[k] - east_[k] * point.x - north_[k] * point.y;
+    const double ra = std::atan2(direction[1], direction[0]) * kDegreesPerRadian;
+    const double de = std::atan2(direction[2], std::hypot(direction[0], direction[1])) * kDegreesPerRadian;
+    return {ra < 0 ? ra + 360 : ra, de};
+}
+
 SkyToCanvas::SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,
                          std::complex<double> canvas_centre)
     : projection_(projection), similarity_(similarity), plane_centre_(plane_centre), canvas_centre_(canvas_centre)

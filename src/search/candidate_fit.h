@@ -73,6 +73,9 @@ public:
     // Where a position falls on the plane; nothing when it is 90 degrees or
     // more from the centre (no gnomonic image).
     std::optional<CanvasPoint> project(const SkyPosition& position) const;
+    // The position whose image is `point` (the inverse of project); ra in
+    // [0, 360).
+    SkyPosition unproject(const CanvasPoint& point) const;
 
 private:
     using Vector3 = std::array<double, 3>;

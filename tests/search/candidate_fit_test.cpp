@@ -370,6 +370,11 @@ TEST(GroupProjection, PutsTheCentroidAtTheOriginNorthUpEastLeft)
     ASSERT_TRUE(north && east);
     EXPECT_LT(north->y, 0);  // up
     EXPECT_LT(east->x, 0);   // to the left
+    for (const SkyPosition& star : stars) {
+        const SkyPosition back = projection->unproject(*projection->project(star));
+        EXPECT_NEAR(back.ra, star.ra, 1e-9);
+        EXPECT_NEAR(back.de, star.de, 1e-9);
+    }
     EXPECT_FALSE(GroupProjection::at_centroid(std::vector<SkyPosition>{}));
 }
 
