@@ -1,6 +1,7 @@
 // Searches on maps of the shipped catalogue: a real constellation is found,
 // and the two methods write the same files.
 #include "common/error.h"
+#include "pattern/pattern_file.h"
 #include "search/astrolabe.h"
 #include "search/real_inputs.h"
 #include "search/result_sidecar.h"
@@ -123,6 +124,28 @@ TEST(RealMapSearch, TheSidecarNamesTheStarsOfTheBestCandidate)
     EXPECT_EQ(sidecar.map.ybp, map->ybp);
     EXPECT_EQ(sidecar.map.neighbours, 100);
     EXPECT_EQ(sidecar.tool.rfind("orvane ", 0), 0u);
+}
+
+// The shipped example (examples/make_big_dipper.py) is the Big Dipper as a
+// hand would mark it, turned by 30 degrees: the search as the README's first
+// search runs it (angle tolerance 1) ranks it first, named, with a close fit.
+TEST(RealMapSearch, TheShippedExampleIsFoundFirst)
+{
+    const QString path = QStringLiteral(ORVANE_SOURCE_DIR "/examples/big-dipper.ptn");
+    const PatternFile example = read_pattern_file(path);
+    ASSERT_TRUE(example.image.has_value());
+    const auto map = testing::real_map(4.5, 100);
+    const SearchResult result = orvane::run_search(example.markers(path), map, {.ang_dev = 1});
+    const ResultSidecar sidecar = sidecar_of(result, {}, "2026-12-16T00:00:00Z");
+    ASSERT_FALSE(sidecar.by_distance.empty());
+    const SidecarCandidate& best = sidecar.by_distance.front();
+    const std::vector<std::string> labels = {"Megrez (δ UMa)", "Dubhe (α UMa)", "Merak (β UMa)", "Phecda (γ UMa)",
+                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    ASSERT_EQ(best.stars.size(), labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) EXPECT_EQ(best.stars[k].label, labels[k]) << "marker " << k + 1;
+    ASSERT_TRUE(best.fit.has_value());
+    EXPECT_LT(best.fit->rms_fraction, 0.05);
+    EXPECT_NEAR(best.fit->rotation_deg, 30, 1);
 }
 
 TEST(RealMapSearch, BothMethodsWriteTheSameFiles)
