@@ -29,7 +29,7 @@ const QColor kFaintStarColour(200, 215, 255, 120);
 const QColor kNoteColour(255, 220, 150);
 
 // Stacking order, bottom to top.
-enum Layer { Background, FaintStars, Residuals, Markers, Stars };  // labels go above all (add_label)
+enum Layer { Background, FaintStars, Residuals, Stars, Markers };  // labels go above all (add_label)
 
 // The scene's frame and the length every mark is measured in: a hundredth
 // of the frame's longer side, so that marks and text keep their proportion
@@ -71,7 +71,7 @@ Layout layout_of(const OpenedResult& result)
 // Radius of a star's disc in units: brighter is larger.
 double disc_radius(double mag, double faintest)
 {
-    return std::clamp(0.35 + 0.2 * (faintest + 0.5 - mag), 0.3, 2.0);
+    return std::clamp(0.3 + 0.14 * (faintest + 0.5 - mag), 0.3, 1.1);
 }
 
 QGraphicsRectItem* add_background(QGraphicsScene& scene, const Layout& layout, const OpenedResult& result)
@@ -86,13 +86,20 @@ QGraphicsRectItem* add_background(QGraphicsScene& scene, const Layout& layout, c
     return frame;
 }
 
-void add_disc(QGraphicsItem& parent, QPointF centre, double radius, const QBrush& fill, const QPen& outline,
-              Layer layer)
+QGraphicsEllipseItem* add_disc(QGraphicsItem& parent, QPointF centre, double radius, const QBrush& fill,
+                               const QPen& outline, Layer layer)
 {
     auto* disc = new QGraphicsEllipseItem(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius, &parent);
     disc->setBrush(fill);
     disc->setPen(outline);
     disc->setZValue(layer);
+    return disc;
+}
+
+void tag(QGraphicsItem& item, SceneMark mark, std::optional<std::int32_t> hip = {})
+{
+    item.setData(kMarkKey, int(mark));
+    if (hip) item.setData(kHipKey, *hip);
 }
 
 // The markers as white rings with their ids.
@@ -102,10 +109,10 @@ void add_markers(QGraphicsItem& parent, const MarkerTable& markers, const Layout
     const QFont font = label_font(1.9 * u);
     for (const MarkerRecord& marker : markers) {
         const QPointF centre(marker.x, marker.y);
-        add_disc(parent, centre, 1.2 * u, Qt::NoBrush, QPen(kMarkerShadow, 0.55 * u), Markers);
-        add_disc(parent, centre, 1.2 * u, Qt::NoBrush, QPen(kMarkerColour, 0.25 * u), Markers);
+        add_disc(parent, centre, 1.5 * u, Qt::NoBrush, QPen(kMarkerShadow, 0.55 * u), Markers);
+        tag(*add_disc(parent, centre, 1.5 * u, Qt::NoBrush, QPen(kMarkerColour, 0.25 * u), Markers), SceneMark::Marker);
         add_label(parent, QString::fromStdString(marker.id), font, kMarkerColour, centre, LabelSide::AboveLeft,
-                  1.1 * u);
+                  1.3 * u);
     }
 }
 
@@ -123,8 +130,9 @@ void add_faint_stars(QGraphicsItem& parent, const OpenedResult& result, const Ca
         if (matched.count(star.hip)) continue;
         const std::optional<CanvasPoint> point = transform({star.cal_ra, star.cal_de});
         if (!point || !area.contains(point->x, point->y)) continue;
-        add_disc(parent, {point->x, point->y}, 0.7 * disc_radius(star.mag, faintest) * layout.unit, kFaintStarColour,
-                 Qt::NoPen, FaintStars);
+        tag(*add_disc(parent, {point->x, point->y}, 0.7 * disc_radius(star.mag, faintest) * layout.unit,
+                      kFaintStarColour, Qt::NoPen, FaintStars),
+            SceneMark::FaintStar, star.hip);
     }
 }
 
@@ -142,10 +150,13 @@ void add_matched_stars(QGraphicsItem& parent, const CandidateGroup& group, const
         auto* residual = new QGraphicsLineItem(QLineF(marker, star), &parent);
         residual->setPen(QPen(kResidualColour, 0.3 * u, Qt::SolidLine, Qt::RoundCap));
         residual->setZValue(Residuals);
+        tag(*residual, SceneMark::Residual, group.stars[i]->hip);
         const double radius = disc_radius(group.stars[i]->mag, faintest) * u;
-        add_disc(parent, star, radius, kStarColour, QPen(QColor(60, 40, 0), 0.12 * u), Stars);
-        add_label(parent, QString::fromStdString(group.stars[i]->label), font, kStarColour, star, LabelSide::Right,
-                  radius + 1.6 * u);
+        tag(*add_disc(parent, star, radius, kStarColour, QPen(QColor(60, 40, 0), 0.12 * u), Stars),
+            SceneMark::MatchedStar, group.stars[i]->hip);
+        const QString label = QString::fromStdString(group.stars[i]->label);
+        const double gap = radius + 1.6 * u;
+        add_label(parent, label, font, kStarColour, star, side_within(layout.frame, label, font, star, gap), gap);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "scene_text.h"
 
+#include "result_scenes.h"
+
 #include <QBrush>
 #include <QFontMetricsF>
 #include <QGraphicsPathItem>
@@ -52,6 +54,11 @@ QRectF label_box(const QString& text, const QFont& font, QPointF anchor, LabelSi
     return QRectF(origin.x(), origin.y() - metrics.ascent(), width, metrics.height());
 }
 
+LabelSide side_within(const QRectF& bounds, const QString& text, const QFont& font, QPointF anchor, double gap)
+{
+    return bounds.contains(label_box(text, font, anchor, LabelSide::Right, gap)) ? LabelSide::Right : LabelSide::Left;
+}
+
 QRectF add_label(QGraphicsItem& parent, const QString& text, const QFont& font, const QColor& colour, QPointF anchor,
                  LabelSide side, double gap)
 {
@@ -70,7 +77,8 @@ QRectF add_label(QGraphicsItem& parent, const QString& text, const QFont& font, 
     glyphs->setPen(Qt::NoPen);
     glyphs->setBrush(colour);
     glyphs->setZValue(kLabelLayer);
-    glyphs->setData(0, text);  // the words, for whoever inspects the scene
+    glyphs->setData(kMarkKey, int(SceneMark::Label));
+    glyphs->setData(kTextKey, text);
     return label_box(text, font, anchor, side, gap);
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 class QGraphicsItem;
@@ -24,5 +25,8 @@ QRectF add_label(QGraphicsItem& parent, const QString& text, const QFont& font, 
 
 // The box add_label would take, without adding anything.
 QRectF label_box(const QString& text, const QFont& font, QPointF anchor, LabelSide side, double gap);
+
+// Right of the anchor when the label fits inside `bounds` there, else left.
+LabelSide side_within(const QRectF& bounds, const QString& text, const QFont& font, QPointF anchor, double gap);
 
 }  // namespace orvane

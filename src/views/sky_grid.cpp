@@ -1,5 +1,6 @@
 #include "sky_grid.h"
 
+#include "result_scenes.h"
 #include "scene_text.h"
 
 #include <QGraphicsPathItem>
@@ -124,14 +125,15 @@ void add_line(QGraphicsItem& parent, const GridLine& line)
     QPen pen(kLineColour, 1);
     pen.setCosmetic(false);
     item->setPen(pen);
+    item->setData(kMarkKey, int(SceneMark::GridLine));
 }
 
-// Adds the label when it fits on the chart whole.
+// Adds the label when it fits on the chart whole, and notes its box.
 void add_label_inside(QGraphicsItem& parent, const SkyChart& chart, const QString& text, const QFont& font,
-                      QPointF anchor, LabelSide side, double gap)
+                      QPointF anchor, LabelSide side, std::vector<QRectF>& taken)
 {
-    if (!chart.rect().contains(label_box(text, font, anchor, side, gap))) return;
-    add_label(parent, text, font, kLabelColour, anchor, side, gap);
+    if (!chart.rect().contains(label_box(text, font, anchor, side, 0))) return;
+    taken.push_back(add_label(parent, text, font, kLabelColour, anchor, side, 0));
 }
 
 QString declination_text(double de)
@@ -148,8 +150,9 @@ QString right_ascension_text(double ra)
 
 }  // namespace
 
-void add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, const QFont& font)
+std::vector<QRectF> add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, const QFont& font)
 {
+    std::vector<QRectF> taken;
     const GridRange range = range_of(chart);
     const double centre_ra = chart.projection().centre().ra;
     const double ra_low = centre_ra + range.ra_min;
@@ -167,7 +170,7 @@ void add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, const QFont& fon
                                                [](QPointF a, QPointF b) { return a.x() < b.x(); });
         if (leftmost != line.visible.end()) {
             add_label_inside(parent, chart, declination_text(de), font, *leftmost + QPointF(margin, -margin),
-                             LabelSide::Right, 0);
+                             LabelSide::Right, taken);
         }
     }
     for (const double ra : multiples(ra_low, ra_high, step_for(ra_high - ra_low, kRightAscensionSteps))) {
@@ -177,9 +180,10 @@ void add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, const QFont& fon
                                              [](QPointF a, QPointF b) { return a.y() < b.y(); });
         if (lowest != line.visible.end()) {
             add_label_inside(parent, chart, right_ascension_text(ra), font, *lowest + QPointF(0, -margin),
-                             LabelSide::Above, 0);
+                             LabelSide::Above, taken);
         }
     }
+    return taken;
 }
 
 }  // namespace orvane

@@ -3,6 +3,9 @@
 #include "sky_chart.h"
 
 #include <QFont>
+#include <QRectF>
+
+#include <vector>
 
 class QGraphicsItem;
 
@@ -12,6 +15,7 @@ namespace orvane {
 // steps that give a handful of each for its field, as children of `parent`.
 // Each declination line is labelled near the chart's left edge ("+50°"),
 // each line of right ascension near its bottom edge ("11h", "11h30m").
-void add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, const QFont& font);
+// Returns the boxes its labels take.
+std::vector<QRectF> add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, const QFont& font);
 
 }  // namespace orvane

@@ -61,19 +61,23 @@ std::vector<ChartStar> stars_on_chart(const Map& map, const SkyChart& chart)
     return on_chart;
 }
 
-void add_dot(QGraphicsItem& parent, QPointF centre, double radius, const QBrush& fill, const QPen& outline, Layer layer)
+void add_dot(QGraphicsItem& parent, QPointF centre, double radius, const QBrush& fill, const QPen& outline, Layer layer,
+             SceneMark mark, std::int32_t hip)
 {
     auto* dot = new QGraphicsEllipseItem(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius, &parent);
     dot->setBrush(fill);
     dot->setPen(outline);
     dot->setZValue(layer);
+    dot->setData(kMarkKey, int(mark));
+    dot->setData(kHipKey, hip);
 }
 
 void add_stars(QGraphicsItem& chart, const std::vector<ChartStar>& stars, double faintest)
 {
     for (const ChartStar& star : stars) {
         // A dark rim keeps neighbouring dots apart.
-        add_dot(chart, star.point, dot_radius(star.star->mag, faintest), kStarColour, QPen(kSkyColour, 0.8), Stars);
+        add_dot(chart, star.point, dot_radius(star.star->mag, faintest), kStarColour, QPen(kSkyColour, 0.8), Stars,
+                SceneMark::Star, star.star->hip);
     }
 }
 
@@ -84,9 +88,11 @@ QString short_label(const std::string& label)
     return QString::fromStdString(bracket == std::string::npos ? label : label.substr(0, bracket));
 }
 
+// Whether the box comes within a few pixels of a box already taken.
 bool overlaps(const QRectF& box, const std::vector<QRectF>& taken)
 {
-    return std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) { return box.intersects(other); });
+    const QRectF padded = box.adjusted(-4, -2, 4, 2);
+    return std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) { return padded.intersects(other); });
 }
 
 // The group: its stars ringed, joined in marker order and labelled with
@@ -105,16 +111,19 @@ std::vector<QRectF> add_group(QGraphicsItem& chart, const SkyChart& frame, const
             figure.lineTo(*point);
         }
         const double radius = dot_radius(group.stars[i]->mag, faintest) + 4;
-        add_dot(chart, *point, radius, Qt::NoBrush, QPen(kGroupColour, 2), Rings);
+        add_dot(chart, *point, radius, Qt::NoBrush, QPen(kGroupColour, 2), Rings, SceneMark::GroupRing,
+                *group.stars[i]->hip);
         const QString text =
             QString::fromStdString(group.stars[i]->marker) + "  " + QString::fromStdString(group.stars[i]->label);
-        taken.push_back(add_label(chart, text, font, kGroupColour, *point, LabelSide::Right, radius + 4));
+        const LabelSide side = side_within(frame.rect(), text, font, *point, radius + 4);
+        taken.push_back(add_label(chart, text, font, kGroupColour, *point, side, radius + 4));
     }
     auto* lines = new QGraphicsPathItem(figure, &chart);
     QPen pen(QColor(kGroupColour.red(), kGroupColour.green(), kGroupColour.blue(), 150), 2);
     pen.setJoinStyle(Qt::RoundJoin);
     lines->setPen(pen);
     lines->setZValue(Figure);
+    lines->setData(kMarkKey, int(SceneMark::Figure));
     return taken;
 }
 
@@ -136,9 +145,10 @@ void add_star_names(QGraphicsItem& chart, const SkyChart& frame, std::vector<Cha
         if (label.rfind("HIP ", 0) == 0) continue;
         const QString text = short_label(label);
         const double gap = dot_radius(star.star->mag, faintest) + 3;
-        const QRectF box = label_box(text, font, star.point, LabelSide::Right, gap);
+        const LabelSide side = side_within(frame.rect(), text, font, star.point, gap);
+        const QRectF box = label_box(text, font, star.point, side, gap);
         if (!frame.rect().contains(box) || overlaps(box, taken)) continue;
-        taken.push_back(add_label(chart, text, font, kNameColour, star.point, LabelSide::Right, gap));
+        taken.push_back(add_label(chart, text, font, kNameColour, star.point, side, gap));
         ++named;
     }
 }
@@ -153,15 +163,17 @@ QString latitude_text(int latitude)
     return QStringLiteral("latitude %1° %2").arg(std::abs(latitude)).arg(latitude < 0 ? "S" : "N");
 }
 
-// The epoch and latitude at the top left; the directions at the bottom right.
-void add_corners(QGraphicsItem& chart, const SkyChart& frame, const SidecarMap& map)
+// The epoch and latitude at the top left; the directions at the bottom
+// right. Returns the boxes they take.
+std::vector<QRectF> add_corners(QGraphicsItem& chart, const SkyChart& frame, const SidecarMap& map)
 {
     const QFont font = label_font(kCornerPixels);
     const QRectF& rect = frame.rect();
     const QPointF top_left = rect.topLeft() + QPointF(12, 20);
-    add_label(chart, epoch_text(map.ybp), font, kCornerColour, top_left, LabelSide::Right, 0);
-    add_label(chart, latitude_text(map.latitude), font, kCornerColour, top_left + QPointF(0, 1.4 * kCornerPixels),
-              LabelSide::Right, 0);
+    std::vector<QRectF> taken;
+    taken.push_back(add_label(chart, epoch_text(map.ybp), font, kCornerColour, top_left, LabelSide::Right, 0));
+    taken.push_back(add_label(chart, latitude_text(map.latitude), font, kCornerColour,
+                              top_left + QPointF(0, 1.4 * kCornerPixels), LabelSide::Right, 0));
 
     const QPointF corner = rect.bottomRight() + QPointF(-30, -30);
     const double arm = 34;
@@ -174,6 +186,8 @@ void add_corners(QGraphicsItem& chart, const SkyChart& frame, const SidecarMap& 
     item->setPen(QPen(kCornerColour, 1.5));
     add_label(chart, QStringLiteral("N"), font, kCornerColour, corner + QPointF(0, -arm), LabelSide::Above, 3);
     add_label(chart, QStringLiteral("E"), font, kCornerColour, corner + QPointF(-arm, 0), LabelSide::Left, 4);
+    taken.push_back(QRectF(corner - QPointF(arm + kCornerPixels, arm + 1.5 * kCornerPixels), corner + QPointF(4, 4)));
+    return taken;
 }
 
 }  // namespace
@@ -195,11 +209,13 @@ std::unique_ptr<QGraphicsScene> make_sky_scene(const OpenedResult& result, const
 
     const double faintest = result.sidecar.map.mag_limit;
     const std::vector<ChartStar> stars = result.map ? stars_on_chart(*result.map, *frame) : std::vector<ChartStar>();
-    add_sky_grid(*chart, *frame, label_font(kGridLabelPixels));
+    std::vector<QRectF> taken = add_corners(*chart, *frame, result.sidecar.map);
+    const std::vector<QRectF> grid_labels = add_sky_grid(*chart, *frame, label_font(kGridLabelPixels));
+    taken.insert(taken.end(), grid_labels.begin(), grid_labels.end());
     add_stars(*chart, stars, faintest);
-    std::vector<QRectF> taken = add_group(*chart, *frame, group, faintest);
+    const std::vector<QRectF> group_labels = add_group(*chart, *frame, group, faintest);
+    taken.insert(taken.end(), group_labels.begin(), group_labels.end());
     add_star_names(*chart, *frame, stars, group, std::move(taken), faintest);
-    add_corners(*chart, *frame, result.sidecar.map);
     return scene;
 }
 
