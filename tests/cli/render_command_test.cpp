@@ -20,13 +20,8 @@
 namespace orvane {
 namespace {
 
+using testing::bright_example;
 using testing::ScratchDir;
-
-const OpenedResult& example()
-{
-    static const OpenedResult result = testing::example_result(4.5, 100);
-    return result;
-}
 
 // A QApplication for the length of a test: render_result draws, and the
 // verb itself makes its own, so none may outlive the test.
@@ -54,7 +49,7 @@ TEST_F(RenderResult, DrawsTheRequestedViewOfTheRequestedCandidate)
     };
     for (const RenderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        cli::render_result(example(), "r.json", c.request);
+        cli::render_result(bright_example(), "r.json", c.request);
         const QString out = QString::fromStdString(c.request.out);
         if (out.endsWith(".svg")) {
             QSvgRenderer svg(out);
@@ -73,15 +68,16 @@ TEST_F(RenderResult, DrawsTheRequestedViewOfTheRequestedCandidate)
 TEST_F(RenderResult, ACandidateBeyondTheRankingIsAnErrorNamingTheResult)
 {
     ScratchDir scratch;
-    const auto ranked = static_cast<int>(example().sidecar.by_angle.size());
+    const auto ranked = static_cast<int>(bright_example().sidecar.by_angle.size());
     try {
-        cli::render_result(example(), "r.json", {"angle", ranked + 1, ResultView::Image, "x.png", {}});
+        cli::render_result(bright_example(), "r.json", {"angle", ranked + 1, ResultView::Image, "x.png", {}});
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), "r.json: the angle ranking holds " + std::to_string(ranked) +
                                                  " candidates; there is no candidate " + std::to_string(ranked + 1));
     }
-    EXPECT_THROW(cli::render_result(example(), "r.json", {"distance", 1, ResultView::Sky, "no/such/x.png", {}}), Error);
+    EXPECT_THROW(cli::render_result(bright_example(), "r.json", {"distance", 1, ResultView::Sky, "no/such/x.png", {}}),
+                 Error);
     EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

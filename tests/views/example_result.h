@@ -34,6 +34,13 @@ inline OpenedResult example_result(double magnitude, int neighbours)
     return example_result(real_map(magnitude, neighbours));
 }
 
+// example_result(4.5, 100), searched once for the whole test program.
+inline const OpenedResult& bright_example()
+{
+    static const OpenedResult result = example_result(4.5, 100);
+    return result;
+}
+
 // The example's result on the magnitude 4.5, 100-neighbour map (where it
 // ranks first) shown over another map of the same epoch and latitude: the
 // Big Dipper among that map's stars. (On the magnitude 6.5, 100-neighbour
@@ -41,7 +48,7 @@ inline OpenedResult example_result(double magnitude, int neighbours)
 // about 12 degrees, short of Dubhe and Alkaid.)
 inline OpenedResult example_over(std::shared_ptr<const Map> shown)
 {
-    OpenedResult result = example_result(4.5, 100);
+    OpenedResult result = bright_example();
     result.sidecar.map.mag_limit = shown->parameters.mag_limit;
     result.sidecar.map.neighbours = shown->parameters.neighbours;
     result.map = std::move(shown);

@@ -22,15 +22,10 @@
 namespace orvane {
 namespace {
 
+using testing::bright_example;
 using testing::ScratchDir;
 
-// The searched example, with the magnitude 4.5 and 6.5 maps, made once.
-const OpenedResult& bright_example()
-{
-    static const OpenedResult result = testing::example_result(4.5, 100);
-    return result;
-}
-
+// The same result over the magnitude 6.5 map, made once.
 const OpenedResult& faint_example()
 {
     static const OpenedResult result = testing::example_over(testing::real_map(6.5, 100));
