@@ -3,6 +3,7 @@
 #include "astrolabe_page.h"
 #include "common/error.h"
 #include "qt_dialogs.h"
+#include "results_page.h"
 #include "star_map_page.h"
 #include "start_page.h"
 #include "user_map_page.h"
@@ -24,11 +25,12 @@ Page* build_page(QWidget* location, App& controller)
 
 }  // namespace
 
-const std::array<App::PageClass, 4> App::frames = {{
+const std::array<App::PageClass, 5> App::frames = {{
     {"StartPage", &build_page<StartPage>},
     {"UserMapPage", &build_page<UserMapPage>},
     {"StarMapPage", &build_page<StarMapPage>},
     {"AstrolabePage", &build_page<AstrolabePage>},
+    {"ResultsPage", &build_page<ResultsPage>},
 }};
 
 App::App() : App(std::make_unique<QtDialogs>()) {}
@@ -88,6 +90,12 @@ void App::show_frame(const QString& page_name)
     // The bar shown before is disposed of once control returns to the
     // event loop, so a menu entry of it may call this.
     setMenuBar(page->menubar(*this));
+}
+
+void App::show_result(OpenedResult result)
+{
+    static_cast<ResultsPage*>(framedict_.at(QStringLiteral("ResultsPage")))->show_result(std::move(result));
+    show_frame(QStringLiteral("ResultsPage"));
 }
 
 Page* App::raised_page() const

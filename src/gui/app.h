@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/opened_result.h"
 #include "worker_bridge.h"
 
 #include <QMainWindow>
@@ -16,7 +17,7 @@ namespace orvane {
 class Dialogs;
 class Page;
 
-// The main window. It creates the four pages once, stacks them in the one
+// The main window. It creates the five pages once, stacks them in the one
 // cell of its red page container, and from then on raises the page asked
 // for and installs the menu bar that page builds. It holds no other state:
 // each page holds its own.
@@ -31,8 +32,9 @@ public:
         Page* (*create)(QWidget* location, App& controller);
     };
 
-    // StartPage, UserMapPage, StarMapPage, AstrolabePage: the order of creation.
-    static const std::array<PageClass, 4> frames;
+    // StartPage, UserMapPage, StarMapPage, AstrolabePage, ResultsPage: the
+    // order of creation.
+    static const std::array<PageClass, 5> frames;
 
     // With the toolkit's dialogs.
     App();
@@ -43,6 +45,8 @@ public:
     // Raises the page of that class name and installs a freshly built menu
     // bar in place of the one shown before. Throws Error for an unknown name.
     void show_frame(const QString& page_name);
+    // Shows `result` on the Results page and raises that page.
+    void show_result(OpenedResult result);
 
     // Every page under its class name; filled at construction, never changed.
     const std::map<QString, Page*>& framedict() const { return framedict_; }

@@ -16,6 +16,7 @@
 #include "widgets/toolkit_colours.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -31,8 +32,12 @@ namespace {
 const PageColours colours{"#867245", "#867245", "#7D6B40", "white"};
 
 // "StarMap" without a blank, unlike the other bars.
-const PageMenu menu{
-    "Astrolabe", false, {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"StarMap", "StarMapPage"}}}};
+const PageMenu menu{"Astrolabe",
+                    false,
+                    {{{"Start Page", "StartPage"},
+                      {"User Map", "UserMapPage"},
+                      {"StarMap", "StarMapPage"},
+                      {"Results", "ResultsPage"}}}};
 
 QLineEdit* tolerance_field(double tolerance)
 {
@@ -44,6 +49,15 @@ QLineEdit* tolerance_field(double tolerance)
 double read_tolerance(const QLineEdit& field, const char* what)
 {
     return checked_tolerance(read_decimal(field, what), what);
+}
+
+// A finished search as the Results page shows it. Its sidecar is named
+// after the result file, with ".json".
+OpenedResult opened_search(const Astrolabe& astrolabe, const QString& working_dir, std::optional<QImage> image)
+{
+    const QFileInfo result_file(QDir(working_dir).filePath(QString::fromStdString(astrolabe.filename)));
+    return {result_file.path() + '/' + result_file.completeBaseName() + QStringLiteral(".json"), *astrolabe.sidecar,
+            std::move(image), astrolabe.starmap};
 }
 
 }  // namespace
@@ -96,7 +110,9 @@ void AstrolabePage::choose_pattern()
     PatternFile pattern = read_pattern_file(path);
     std::optional<ImageSize> image;
     if (pattern.image) image = ImageSize{pattern.image->width(), pattern.image->height()};
+    std::optional<QImage> pattern_image = pattern.image;
     markers = std::move(pattern).markers(path);
+    pattern_image_ = std::move(pattern_image);
     chosen_files_.pattern = {path.toStdString(), {}};
     chosen_files_.image = image;
     pattern_label_->setText(QFileInfo(path).fileName());
@@ -150,9 +166,11 @@ void AstrolabePage::calculate_astrolabe()
                       [this](WorkerBridge& bridge, const Job& job) {
                           Inputs in{};
                           AstrolabeOptions options;
+                          std::optional<QImage> image;
                           if (!bridge.run([&] {
                                   in = read_inputs();
                                   options.working_dir = controller_.working_folder();
+                                  image = pattern_image_;
                               })) {
                               return;
                           }
@@ -164,6 +182,8 @@ void AstrolabePage::calculate_astrolabe()
                           astrolabe.calculate_marker_distances();
                           astrolabe.calculate_marker_bearings();
                           astrolabe.calculate();
+                          OpenedResult opened = opened_search(astrolabe, options.working_dir, std::move(image));
+                          bridge.run([&] { controller_.show_result(std::move(opened)); });
                       });
 }
 

@@ -4,7 +4,10 @@
 #include "pattern/marker_table.h"
 #include "search/result_sidecar.h"
 
+#include <QImage>
+
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -77,7 +80,8 @@ private:
     StatusRow* status_;
     QPushButton* start_button_;
     QCheckBox* debug_check_;
-    SearchInputs chosen_files_;  // the pattern and map files behind `markers` and `map`
+    SearchInputs chosen_files_;            // the pattern and map files behind `markers` and `map`
+    std::optional<QImage> pattern_image_;  // the chosen pattern's image, shown with its results
 };
 
 }  // namespace orvane

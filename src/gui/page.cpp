@@ -42,7 +42,7 @@ QMenuBar* Page::menubar(App& root) const
 {
     auto* bar = new QMenuBar(&root);
     if (menu_.own_is_drop_down) {
-        bar->addMenu(menu_.own_label);
+        fill_own_menu(*bar->addMenu(menu_.own_label));
     } else {
         bar->addAction(menu_.own_label);  // a command without action
     }
@@ -55,6 +55,8 @@ QMenuBar* Page::menubar(App& root) const
     bar->addMenu(pages);
     return bar;
 }
+
+void Page::fill_own_menu(QMenu&) const {}
 
 QLabel* Page::make_label(const QString& text) const
 {

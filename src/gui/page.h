@@ -7,6 +7,7 @@
 
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 
@@ -24,8 +25,8 @@ struct PageColours {
 };
 
 // A page's menu bar: a first entry bearing the page's name (a command
-// without action, or an empty drop-down), then the drop-down "Pages" with
-// the three other pages, each raised through App::show_frame.
+// without action, or a drop-down that the page fills), then the drop-down
+// "Pages" with the four other pages, each raised through App::show_frame.
 struct PageMenu {
     struct Link {
         QString label;
@@ -33,7 +34,7 @@ struct PageMenu {
     };
     QString own_label;
     bool own_is_drop_down = false;
-    std::array<Link, 3> pages;
+    std::array<Link, 4> pages;
 };
 
 // Where a widget goes in a page's grid: centred in its cell unless aligned
@@ -47,7 +48,7 @@ struct GridPlace {
     Qt::Alignment alignment = Qt::AlignCenter;
 };
 
-// One of the four pages stacked in the main window's page container: a
+// One of the five pages stacked in the main window's page container: a
 // frame in its own background colour that builds its menu bar on request.
 class Page : public QFrame {
     Q_OBJECT
@@ -68,6 +69,9 @@ protected:
     QLabel* make_label(const QString& text) const;
     QPushButton* make_button(const QString& text) const;
     static void place(QGridLayout& grid, QWidget* widget, const GridPlace& where);
+    // The entries of the page's own drop-down, added to each new menu bar;
+    // none by default.
+    virtual void fill_own_menu(QMenu& menu) const;
 
 private:
     PageMenu menu_;

@@ -24,8 +24,12 @@ namespace {
 
 const PageColours colours{"#04003F", "#04003F", "#06005D", "white"};
 
-const PageMenu menu{
-    "Star Map", false, {{{"Start Page", "StartPage"}, {"User Map", "UserMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
+const PageMenu menu{"Star Map",
+                    false,
+                    {{{"Start Page", "StartPage"},
+                      {"User Map", "UserMapPage"},
+                      {"Astrolabe", "AstrolabePage"},
+                      {"Results", "ResultsPage"}}}};
 
 constexpr int latitude_limit = 90;
 constexpr int neighbours_limit = 5000;

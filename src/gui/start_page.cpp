@@ -14,8 +14,12 @@ namespace {
 // Labels and buttons keep the toolkit's default text colour.
 const PageColours colours{"#02385C", "#02385C", "#024977", ""};
 
-const PageMenu menu{
-    "Start Page", false, {{{"User Map", "UserMapPage"}, {"Star Map", "StarMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
+const PageMenu menu{"Start Page",
+                    false,
+                    {{{"User Map", "UserMapPage"},
+                      {"Star Map", "StarMapPage"},
+                      {"Astrolabe", "AstrolabePage"},
+                      {"Results", "ResultsPage"}}}};
 
 struct Invitation {
     const char* text;

@@ -22,8 +22,12 @@ namespace {
 // The page has no labels, hence no label colour.
 const PageColours colours{"#E1DEC6", "", "#D7D2B2", "black"};
 
-const PageMenu menu{
-    "User Map", true, {{{"Start Page", "StartPage"}, {"Star Map", "StarMapPage"}, {"Astrolabe", "AstrolabePage"}}}};
+const PageMenu menu{"User Map",
+                    true,
+                    {{{"Start Page", "StartPage"},
+                      {"Star Map", "StarMapPage"},
+                      {"Astrolabe", "AstrolabePage"},
+                      {"Results", "ResultsPage"}}}};
 
 const FileType image_files{"Image files", "*.jpg *.png *.jpeg"};
 const FileType pattern_to_save{"Pattern", "*.ptn"};

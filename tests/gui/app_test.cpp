@@ -91,15 +91,15 @@ class AppTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void creates_the_four_pages_in_one_cell_of_a_red_container()
+    void creates_the_five_pages_in_one_cell_of_a_red_container()
     {
         const auto app = make_app();
         QStringList names;
         for (const App::PageClass& page_class : App::frames) {
             names << page_class.name;
         }
-        QCOMPARE(names, (QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage"}));
-        QCOMPARE(app->framedict().size(), std::size_t(4));
+        QCOMPARE(names, (QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage", "ResultsPage"}));
+        QCOMPARE(app->framedict().size(), std::size_t(5));
         for (const auto& [name, page] : app->framedict()) {
             QCOMPARE(page->parentWidget(), app->page_container());
             QVERIFY(page->inherits(("orvane::" + name).toLatin1().constData()));
@@ -113,7 +113,7 @@ private slots:
         const auto app = make_app();
         QCOMPARE(app->raised_page(), app->framedict().at("StartPage"));
         QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{"Start Page", "Pages"}));
-        QCOMPARE(labels_of(pages_menu(*app)->actions()), (QStringList{"User Map", "Star Map", "Astrolabe"}));
+        QCOMPARE(labels_of(pages_menu(*app)->actions()), (QStringList{"User Map", "Star Map", "Astrolabe", "Results"}));
     }
 
     void menu_bars_data()
@@ -121,20 +121,31 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("own");
         QTest::addColumn<bool>("own_is_drop_down");
+        QTest::addColumn<QStringList>("own_entries");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QStringList>("targets");
         QTest::newRow("StartPage") << "StartPage"
-                                   << "Start Page" << false << QStringList{"User Map", "Star Map", "Astrolabe"}
-                                   << QStringList{"UserMapPage", "StarMapPage", "AstrolabePage"};
+                                   << "Start Page" << false << QStringList{}
+                                   << QStringList{"User Map", "Star Map", "Astrolabe", "Results"}
+                                   << QStringList{"UserMapPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
         QTest::newRow("UserMapPage") << "UserMapPage"
-                                     << "User Map" << true << QStringList{"Start Page", "Star Map", "Astrolabe"}
-                                     << QStringList{"StartPage", "StarMapPage", "AstrolabePage"};
+                                     << "User Map" << true << QStringList{}
+                                     << QStringList{"Start Page", "Star Map", "Astrolabe", "Results"}
+                                     << QStringList{"StartPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
         QTest::newRow("StarMapPage") << "StarMapPage"
-                                     << "Star Map" << false << QStringList{"Start Page", "User Map", "Astrolabe"}
-                                     << QStringList{"StartPage", "UserMapPage", "AstrolabePage"};
+                                     << "Star Map" << false << QStringList{}
+                                     << QStringList{"Start Page", "User Map", "Astrolabe", "Results"}
+                                     << QStringList{"StartPage", "UserMapPage", "AstrolabePage", "ResultsPage"};
         QTest::newRow("AstrolabePage") << "AstrolabePage"
-                                       << "Astrolabe" << false << QStringList{"Start Page", "User Map", "StarMap"}
-                                       << QStringList{"StartPage", "UserMapPage", "StarMapPage"};
+                                       << "Astrolabe" << false << QStringList{}
+                                       << QStringList{"Start Page", "User Map", "StarMap", "Results"}
+                                       << QStringList{"StartPage", "UserMapPage", "StarMapPage", "ResultsPage"};
+        QTest::newRow("ResultsPage") << "ResultsPage"
+                                     << "Results" << true
+                                     << QStringList{"Open Results...", "Export Image View...", "Export Sky View...",
+                                                    "Export for Stellarium..."}
+                                     << QStringList{"Start Page", "User Map", "Star Map", "Astrolabe"}
+                                     << QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage"};
     }
 
     void menu_bars()
@@ -142,6 +153,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, own);
         QFETCH(bool, own_is_drop_down);
+        QFETCH(QStringList, own_entries);
         QFETCH(QStringList, entries);
         QFETCH(QStringList, targets);
         const auto app = make_app();
@@ -152,7 +164,7 @@ private slots:
             QAction* own_entry = app->menuBar()->actions().at(0);
             QCOMPARE(own_entry->menu() != nullptr, own_is_drop_down);
             if (own_is_drop_down) {
-                QVERIFY(own_entry->menu()->actions().isEmpty());
+                QCOMPARE(labels_of(own_entry->menu()->actions()), own_entries);
                 QVERIFY(!own_entry->menu()->isTearOffEnabled());
             }
             QVERIFY(!pages_menu(*app)->isTearOffEnabled());
@@ -277,6 +289,11 @@ private slots:
                                        << "#867245"
                                        << "#7D6B40"
                                        << "white";
+        QTest::newRow("ResultsPage") << "ResultsPage"
+                                     << "#1E2A3A"
+                                     << "#1E2A3A"
+                                     << "#2D3E55"
+                                     << "white";
     }
 
     void page_colours()

@@ -1,6 +1,8 @@
 #include "gui/astrolabe_page.h"
 #include "gui/app.h"
 #include "gui/page_worker.h"
+#include "gui/results_page.h"
+#include "gui/scene_view.h"
 #include "pattern/pattern_file.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
@@ -14,7 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <iostream>
@@ -165,6 +169,37 @@ private slots:
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
         QVERIFY(QFileInfo::exists(todays_result_file().replace(".txt", "_1.txt")));
+    }
+
+    void a_finished_search_opens_on_the_results_page()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        PatternFile pictured;
+        pictured.marker_list = testing::small_sky_square(read_map_file("sky.map"));
+        QImage image(600, 500, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        pictured.image = image;
+        write_pattern_file(pictured, "pictured.ptn");
+        Setup s;
+        s.choose(s.page->pattern_button(), "pictured.ptn");
+        s.choose(s.page->map_button(), "sky.map");
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        auto* results = static_cast<ResultsPage*>(s.app->framedict().at("ResultsPage"));
+        QCOMPARE(s.app->raised_page(), results);
+        QCOMPARE(s.app->menuBar()->actions().at(0)->text(), QString("Results"));
+        const OpenedResult& shown = *results->result();
+        QCOMPARE(shown.sidecar_path, QDir::current().filePath(todays_result_file().replace(".txt", ".json")));
+        QVERIFY(shown.image && shown.image->size() == image.size());
+        QCOMPARE(shown.map, s.page->map);
+        QCOMPARE(shown.sidecar.pattern.markers, pictured.marker_list);
+        QVERIFY(!shown.sidecar.by_distance.empty());
+        QCOMPARE(results->table()->rowCount(), int(shown.sidecar.by_distance.size()));
+        QVERIFY(results->image_view()->scene());
+        QVERIFY(results->sky_view()->scene());
     }
 
     void a_tolerance_that_is_not_a_number_fails_in_red()

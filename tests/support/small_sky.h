@@ -1,11 +1,14 @@
 #pragma once
 
+#include "pattern/marker_table.h"
 #include "starmap/map.h"
 #include "starmap/map_file.h"
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -19,6 +22,23 @@ inline void write_small_sky_map(const QString& path)
     for (const auto& [ra, de] : positions) map.stars.push_back(Star{hip++, 3.0, ra, de, 0, 0, ra, de});
     map.build_tables();
     write_map_file(map, path);
+}
+
+// The square of the small sky as the user would mark it: marker 1 on the
+// first star and one on each of its three nearest neighbours, 300 pixels a
+// degree about (400, 400), north up and east to the left (the screen bearing
+// is the stored angle), so that a search finds it.
+inline MarkerTable small_sky_square(const Map& map)
+{
+    constexpr double kPixelsPerDegree = 300;
+    std::vector<QPoint> points = {{400, 400}};
+    for (std::size_t j = 0; j < 3; ++j) {
+        const double radius = map.distance(0, j) * kPixelsPerDegree;
+        const double bearing = map.angle(0, j) * kRadiansPerDegree;
+        points.push_back({400 + static_cast<int>(std::lround(radius * std::sin(bearing))),
+                          400 - static_cast<int>(std::lround(radius * std::cos(bearing)))});
+    }
+    return number_markers(points);
 }
 
 }  // namespace orvane::testing

@@ -1,0 +1,306 @@
+#include "results_page.h"
+
+#include "app.h"
+#include "common/error.h"
+#include "common/save_file.h"
+#include "dialogs.h"
+#include "error_guard.h"
+#include "scene_view.h"
+#include "search/stellarium_script.h"
+#include "widgets/status_row.h"
+#include "widgets/toolkit_colours.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIODevice>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+const PageColours colours{"#1E2A3A", "#1E2A3A", "#2D3E55", "white"};
+
+const PageMenu menu{"Results",
+                    true,
+                    {{{"Start Page", "StartPage"},
+                      {"User Map", "UserMapPage"},
+                      {"Star Map", "StarMapPage"},
+                      {"Astrolabe", "AstrolabePage"}}}};
+
+const FileType result_files{"Results", "*.json"};
+const FileType image_files{"Images", "*.png *.svg"};
+const FileType stellarium_files{"Stellarium scripts", "*.ssc"};
+
+const QStringList columns{"Rank", "Fit", "Diff_d", "Diff_a", "Stars"};
+enum Column { RankColumn, FitColumn, DiffDColumn, DiffAColumn, StarsColumn };
+
+QString no_result_text()
+{
+    return QStringLiteral("No result is open: search on the Astrolabe page, or Results > Open Results...");
+}
+
+// "2026-12-15.json: 12000 BP, latitude 40, magnitude 4.5, 100 neighbours".
+QString title_of(const OpenedResult& result)
+{
+    const SidecarMap& map = result.sidecar.map;
+    const QString name =
+        result.sidecar_path.isEmpty() ? QStringLiteral("Unsaved search") : QFileInfo(result.sidecar_path).fileName();
+    return QStringLiteral("%1: %2 BP, latitude %3, magnitude %4, %5 neighbours")
+        .arg(name)
+        .arg(map.ybp)
+        .arg(map.latitude)
+        .arg(map.mag_limit)
+        .arg(map.neighbours);
+}
+
+// The fit's rms as a percentage of the pattern's size; "—" without a fit.
+QString fit_text(const SidecarCandidate& candidate)
+{
+    if (!candidate.fit) return QStringLiteral("—");
+    return QString::number(candidate.fit->rms_fraction * 100, 'f', 1) + QStringLiteral(" %");
+}
+
+QString star_text(const SidecarStar& star)
+{
+    return star.hip ? QString::fromStdString(star.label) : QStringLiteral("—");
+}
+
+QString stars_text(const SidecarCandidate& candidate)
+{
+    QStringList labels;
+    for (const SidecarStar& star : candidate.stars) labels << star_text(star);
+    return labels.join(QStringLiteral(", "));
+}
+
+// One star a line, by marker: the cell's tooltip.
+QString stars_tooltip(const SidecarCandidate& candidate)
+{
+    QStringList lines;
+    for (const SidecarStar& star : candidate.stars) {
+        lines << QString::fromStdString(star.marker) + QStringLiteral(": ") + star_text(star);
+    }
+    return lines.join('\n');
+}
+
+QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+QTableWidget* candidate_table()
+{
+    auto* table = new QTableWidget(0, int(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(StarsColumn, QHeaderView::Stretch);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    keep_toolkit_colours(*table);
+    return table;
+}
+
+}  // namespace
+
+ResultsPage::ResultsPage(QWidget* location, App& controller)
+    : Page(location, colours, menu),
+      controller_(controller),
+      title_label_(make_label(no_result_text())),
+      by_distance_button_(make_button(QStringLiteral("By distance"))),
+      by_angle_button_(make_button(QStringLiteral("By angle"))),
+      table_(candidate_table()),
+      image_view_(new SceneView),
+      sky_view_(new SceneView),
+      views_splitter_(new QSplitter(Qt::Horizontal)),
+      status_(new StatusRow)
+{
+    keep_toolkit_colours(*status_);
+    auto* rankings = new QButtonGroup(this);
+    rankings->setExclusive(true);
+    for (QPushButton* button : {by_distance_button_, by_angle_button_}) {
+        button->setCheckable(true);
+        // The ranking shown stands out; the page's colours stay in the palette.
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 3px 12px; }\n"
+                           "QPushButton:checked { background: #4F6E96; border: 1px solid white; }"));
+        rankings->addButton(button);
+    }
+    by_distance_button_->setChecked(true);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(title_label_, 1);
+    top->addWidget(by_distance_button_);
+    top->addWidget(by_angle_button_);
+
+    views_splitter_->addWidget(titled(QStringLiteral("Image"), image_view_));
+    views_splitter_->addWidget(titled(QStringLiteral("Sky"), sky_view_));
+    views_splitter_->setChildrenCollapsible(false);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(table_);
+    splitter->addWidget(views_splitter_);
+    splitter->setStretchFactor(0, 1);  // the views take two thirds
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addLayout(top);
+    column->addWidget(splitter, 1);
+    column->addWidget(status_, 0, Qt::AlignLeft);
+
+    connect(by_distance_button_, &QPushButton::clicked, this,
+            guarded([this] { show_ranking(Ranking::Distance); }, *status_));
+    connect(by_angle_button_, &QPushButton::clicked, this, guarded([this] { show_ranking(Ranking::Angle); }, *status_));
+    // A new row, not a new cell of the same row: the views keep their zoom.
+    connect(
+        table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current) { run_guarded([this, current] { choose_row(current.row()); }, *status_); });
+
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"Open Results...", [this] { open_results(); }},
+        {"Export Image View...", [this] { export_view(ResultView::Image); }},
+        {"Export Sky View...", [this] { export_view(ResultView::Sky); }},
+        {"Export for Stellarium...", [this] { export_for_stellarium(); }},
+    };
+    for (std::size_t i = 0; i < menu_actions_.size(); ++i) {
+        menu_actions_[i] = new QAction(QString::fromUtf8(entries[i].first), this);
+        connect(menu_actions_[i], &QAction::triggered, this, guarded(entries[i].second, *status_));
+    }
+}
+
+ResultsPage::~ResultsPage() = default;
+
+QWidget* ResultsPage::titled(const QString& title, QWidget* view) const
+{
+    auto* pane = new QWidget;
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(make_label(title));
+    column->addWidget(view, 1);
+    return pane;
+}
+
+void ResultsPage::fill_own_menu(QMenu& menu) const
+{
+    for (QAction* action : menu_actions_) menu.addAction(action);
+}
+
+void ResultsPage::show_result(OpenedResult result)
+{
+    status_->clear();
+    result_ = std::move(result);
+    title_label_->setText(title_of(*result_));
+    ranking_ = Ranking::Distance;
+    by_distance_button_->setChecked(true);
+    fill_table();
+}
+
+void ResultsPage::open_results()
+{
+    status_->clear();
+    const QString path = controller_.dialogs().open_file(this, result_files);
+    if (path.isEmpty()) return;
+    show_result(open_result(path));
+}
+
+void ResultsPage::show_ranking(Ranking ranking)
+{
+    status_->clear();
+    ranking_ = ranking;
+    (ranking == Ranking::Distance ? by_distance_button_ : by_angle_button_)->setChecked(true);
+    fill_table();
+}
+
+const std::vector<SidecarCandidate>& ResultsPage::ranked() const
+{
+    static const std::vector<SidecarCandidate> none;
+    if (!result_) return none;
+    return ranking_ == Ranking::Distance ? result_->sidecar.by_distance : result_->sidecar.by_angle;
+}
+
+void ResultsPage::fill_table()
+{
+    const std::vector<SidecarCandidate>& candidates = ranked();
+    table_->setRowCount(0);  // chooses no row: the views are emptied
+    table_->setRowCount(int(candidates.size()));
+    for (int row = 0; row < int(candidates.size()); ++row) {
+        const SidecarCandidate& candidate = candidates[std::size_t(row)];
+        table_->setItem(row, RankColumn, cell(QString::number(candidate.rank)));
+        table_->setItem(row, FitColumn, cell(fit_text(candidate)));
+        table_->setItem(row, DiffDColumn, cell(QString::number(candidate.diff_d, 'f', 4)));
+        table_->setItem(row, DiffAColumn, cell(QString::number(candidate.diff_a, 'f', 4)));
+        QTableWidgetItem* stars = cell(stars_text(candidate), Qt::AlignLeft | Qt::AlignVCenter);
+        stars->setToolTip(stars_tooltip(candidate));
+        table_->setItem(row, StarsColumn, stars);
+    }
+    if (!candidates.empty()) table_->setCurrentCell(0, RankColumn);
+}
+
+void ResultsPage::choose_row(int row)
+{
+    image_view_->show_scene(nullptr);
+    sky_view_->show_scene(nullptr);
+    const SidecarCandidate* candidate = chosen_candidate();
+    if (row < 0 || !candidate) return;
+    image_view_->show_scene(make_result_scene(ResultView::Image, *result_, *candidate));
+    sky_view_->show_scene(make_result_scene(ResultView::Sky, *result_, *candidate));
+}
+
+const SidecarCandidate* ResultsPage::chosen_candidate() const
+{
+    const int row = table_->currentRow();
+    const std::vector<SidecarCandidate>& candidates = ranked();
+    if (row < 0 || row >= int(candidates.size())) return nullptr;
+    return &candidates[std::size_t(row)];
+}
+
+const SidecarCandidate& ResultsPage::candidate_to_export() const
+{
+    const SidecarCandidate* candidate = chosen_candidate();
+    if (!candidate) throw Error("No candidate is chosen: open a result and choose a row");
+    return *candidate;
+}
+
+void ResultsPage::export_view(ResultView view)
+{
+    status_->clear();
+    candidate_to_export();
+    SceneView& shown = view == ResultView::Image ? *image_view_ : *sky_view_;
+    if (!shown.scene()) throw Error("The view of the chosen candidate could not be drawn");
+    const QString path = controller_.dialogs().save_file(this, image_files);
+    if (path.isEmpty()) return;
+    export_scene(*shown.scene(), path);
+}
+
+void ResultsPage::export_for_stellarium()
+{
+    status_->clear();
+    const SidecarCandidate& candidate = candidate_to_export();
+    const std::string script = stellarium_script(result_->sidecar.map, candidate);
+    const QString path = controller_.dialogs().save_file(this, stellarium_files);
+    if (path.isEmpty()) return;
+    save_file_atomically(path, [&script](QIODevice& file) {
+        return file.write(script.data(), qint64(script.size())) == qint64(script.size());
+    });
+}
+
+}  // namespace orvane

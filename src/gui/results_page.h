@@ -1,0 +1,93 @@
+#pragma once
+
+#include "page.h"
+#include "search/opened_result.h"
+#include "views/result_scenes.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+
+namespace orvane {
+
+class App;
+class SceneView;
+class StatusRow;
+
+// The Results page, where a search's candidates are looked at: a table
+// with one row per candidate of the chosen ranking (by distance or by
+// angle: rank, the fit's rms as a percentage of the pattern's size, Diff_d,
+// Diff_a and the stars by label), and beside each other the image view and
+// the sky view of the chosen row. A search finished on the Astrolabe page
+// opens here; "Open Results..." reopens a saved one. The views export as
+// PNG or SVG, the chosen candidate as a Stellarium script. Every failure of
+// the page's actions shows its short red message in the status row and
+// goes to the error stream; the page keeps what it showed.
+class ResultsPage : public Page {
+    Q_OBJECT
+
+public:
+    enum class Ranking { Distance, Angle };
+
+    ResultsPage(QWidget* location, App& controller);
+    ~ResultsPage() override;
+
+    // Shows `result` in the distance ranking with its first candidate chosen.
+    void show_result(OpenedResult result);
+    // "Open Results...": asks for a sidecar and shows it.
+    void open_results();
+    // "Export Image View..." and "Export Sky View...": asks for a .png or
+    // .svg path and writes the chosen candidate's view there.
+    void export_view(ResultView view);
+    // "Export for Stellarium...": asks for a path and writes the chosen
+    // candidate's script there (atomically).
+    void export_for_stellarium();
+    void show_ranking(Ranking ranking);
+
+    const std::optional<OpenedResult>& result() const { return result_; }
+    Ranking ranking() const { return ranking_; }
+    // The candidate of the chosen row; nullptr when none is chosen.
+    const SidecarCandidate* chosen_candidate() const;
+
+    QLabel* title_label() const { return title_label_; }
+    QPushButton* by_distance_button() const { return by_distance_button_; }
+    QPushButton* by_angle_button() const { return by_angle_button_; }
+    QTableWidget* table() const { return table_; }
+    SceneView* image_view() const { return image_view_; }
+    SceneView* sky_view() const { return sky_view_; }
+    QSplitter* views_splitter() const { return views_splitter_; }
+    StatusRow* status() const { return status_; }
+    // The entries of the "Results" drop-down, in menu order.
+    const std::array<QAction*, 4>& menu_actions() const { return menu_actions_; }
+
+protected:
+    void fill_own_menu(QMenu& menu) const override;
+
+private:
+    const std::vector<SidecarCandidate>& ranked() const;
+    const SidecarCandidate& candidate_to_export() const;
+    void fill_table();
+    void choose_row(int row);
+    QWidget* titled(const QString& title, QWidget* view) const;
+
+    App& controller_;
+    std::optional<OpenedResult> result_;
+    Ranking ranking_ = Ranking::Distance;
+    QLabel* title_label_;
+    QPushButton* by_distance_button_;
+    QPushButton* by_angle_button_;
+    QTableWidget* table_;
+    SceneView* image_view_;
+    SceneView* sky_view_;
+    QSplitter* views_splitter_;
+    StatusRow* status_;
+    std::array<QAction*, 4> menu_actions_{};
+};
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QGraphicsView>
+
+#include <memory>
+
+class QGraphicsScene;
+
+namespace orvane {
+
+// A view of one result scene that the user zooms with the wheel (about the
+// point under the pointer, from the event's own position, so that it does
+// not depend on where the system cursor is) and pans by dragging. A scene it is given is
+// fitted whole into the view, and stays fitted as the view is resized
+// until the user zooms.
+class SceneView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    explicit SceneView(QWidget* parent = nullptr);
+    ~SceneView() override;
+
+    // Shows `scene`, which the view then owns, fitted; nullptr shows nothing.
+    void show_scene(std::unique_ptr<QGraphicsScene> scene);
+    // Fits the whole scene into the view again.
+    void fit();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::unique_ptr<QGraphicsScene> scene_;
+    bool following_size_ = true;  // fitted, and refitted on resize
+};
+
+}  // namespace orvane

@@ -1,0 +1,346 @@
+#include "gui/results_page.h"
+#include "common/error.h"
+#include "gui/app.h"
+#include "gui/scene_view.h"
+#include "search/astrolabe.h"
+#include "search/stellarium_script.h"
+#include "starmap/map_file.h"
+#include "support/captured_stream.h"
+#include "support/page_fixture.h"
+#include "support/scratch_dir.h"
+#include "support/small_sky.h"
+#include "widgets/status_row.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <iostream>
+#include <memory>
+
+namespace orvane {
+
+namespace {
+
+// The square of the small sky found by a real search: a result with real
+// candidates in both rankings and the map they come from.
+OpenedResult small_sky_result()
+{
+    testing::write_small_sky_map("sky.map");
+    auto map = std::make_shared<const Map>(read_map_file("sky.map"));
+    AstrolabeOptions options{.working_dir = QDir::currentPath(), .date = QDate(2026, 12, 15)};
+    Astrolabe astrolabe(testing::small_sky_square(*map), map, 3.9, 0.4, false, options);
+    astrolabe.calculate_marker_distances();
+    astrolabe.calculate_marker_bearings();
+    astrolabe.calculate();
+    return {QDir::current().filePath("2026-12-15.json"), *astrolabe.sidecar, std::nullopt, map};
+}
+
+struct Setup : testing::PageFixture<ResultsPage> {
+    Setup() : PageFixture("ResultsPage") {}
+
+    QString cell(int row, int column) const { return page->table()->item(row, column)->text(); }
+    QStringList column_texts(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < page->table()->rowCount(); ++row) texts << cell(row, column);
+        return texts;
+    }
+    QAction* entry(const QString& label) const
+    {
+        for (QAction* action : page->menu_actions())
+            if (action->text() == label) return action;
+        return nullptr;
+    }
+    // Shows the page in a window of the tool's size, so that the views have one.
+    void show_window() const
+    {
+        app->resize(1200, 800);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    }
+};
+
+QStringList ranks_of(const std::vector<SidecarCandidate>& candidates)
+{
+    QStringList ranks;
+    for (const SidecarCandidate& candidate : candidates) ranks << QString::number(candidate.rank);
+    return ranks;
+}
+
+void wheel(SceneView& view, QPoint at, int delta)
+{
+    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+}
+
+}  // namespace
+
+class ResultsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void starts_empty_with_its_own_menu()
+    {
+        Setup s;
+        QCOMPARE(s.page->table()->rowCount(), 0);
+        QVERIFY(s.page->title_label()->text().startsWith("No result is open"));
+        QVERIFY(!s.page->image_view()->scene());
+        QStringList labels;
+        for (QAction* action : s.page->menu_actions()) labels << action->text();
+        QCOMPARE(labels, (QStringList{"Open Results...", "Export Image View...", "Export Sky View...",
+                                      "Export for Stellarium..."}));
+    }
+
+    void shows_one_row_per_candidate_with_both_views_of_the_first()
+    {
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result();
+        QVERIFY(!result.sidecar.by_distance.empty());
+        // A marker without a star (one on marker 1's own pixel) shows a dash.
+        result.sidecar.by_distance.front().stars.at(2).hip.reset();
+        Setup s;
+        s.page->show_result(result);
+        QCOMPARE(s.page->title_label()->text(),
+                 QString("2026-12-15.json: 0 BP, latitude 45, magnitude 6.5, 4 neighbours"));
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QVERIFY(s.page->by_distance_button()->isChecked());
+        QCOMPARE(s.column_texts(0), ranks_of(result.sidecar.by_distance));
+        const SidecarCandidate& first = result.sidecar.by_distance.front();
+        QCOMPARE(s.cell(0, 2), QString::number(first.diff_d, 'f', 4));
+        QCOMPARE(s.cell(0, 3), QString::number(first.diff_a, 'f', 4));
+        // The small sky's stars have no names: their labels, by marker.
+        QStringList labels;
+        for (const SidecarStar& star : first.stars) labels << QString::fromStdString(star.label);
+        QVERIFY(labels[0].startsWith("HIP "));
+        labels[2] = "—";
+        QCOMPARE(s.cell(0, 4), labels.join(", "));
+        QCOMPARE(s.page->table()->currentRow(), 0);
+        QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_distance.front());
+        QVERIFY(s.page->image_view()->scene() && !s.page->image_view()->scene()->items().isEmpty());
+        QVERIFY(s.page->sky_view()->scene() && !s.page->sky_view()->scene()->items().isEmpty());
+    }
+
+    void the_fit_column_data()
+    {
+        QTest::addColumn<bool>("fitted");
+        QTest::addColumn<double>("rms_fraction");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a close fit") << true << 0.0234 << "2.3 %";
+        QTest::newRow("a perfect fit") << true << 0.0 << "0.0 %";
+        QTest::newRow("a loose fit") << true << 0.5 << "50.0 %";
+        QTest::newRow("no fit") << false << 0.0 << "—";
+    }
+
+    void the_fit_column()
+    {
+        QFETCH(bool, fitted);
+        QFETCH(double, rms_fraction);
+        QFETCH(QString, text);
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result();
+        auto& fit = result.sidecar.by_distance.front().fit;
+        fit.reset();
+        if (fitted) fit = SidecarFit{.rms_fraction = rms_fraction};
+        Setup s;
+        s.page->show_result(result);
+        QCOMPARE(s.cell(0, 1), text);
+    }
+
+    void both_rankings_are_shown_on_the_switch()
+    {
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result();
+        // Tell the rankings apart whatever the search found.
+        result.sidecar.by_angle = result.sidecar.by_distance;
+        result.sidecar.by_angle.resize(1);
+        result.sidecar.by_angle.front().rank = 1;
+        result.sidecar.by_angle.front().diff_a = 0.125;
+        Setup s;
+        s.page->show_result(result);
+        QTest::mouseClick(s.page->by_angle_button(), Qt::LeftButton);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Angle);
+        QVERIFY(s.page->by_angle_button()->isChecked());
+        QVERIFY(!s.page->by_distance_button()->isChecked());
+        QCOMPARE(s.page->table()->rowCount(), 1);
+        QCOMPARE(s.cell(0, 3), QString("0.1250"));
+        QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_angle.front());
+        QVERIFY(s.page->image_view()->scene());
+
+        QTest::mouseClick(s.page->by_distance_button(), Qt::LeftButton);
+        QCOMPARE(s.column_texts(0), ranks_of(result.sidecar.by_distance));
+        // A new result starts again in the distance ranking.
+        QTest::mouseClick(s.page->by_angle_button(), Qt::LeftButton);
+        s.page->show_result(result);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QVERIFY(s.page->by_distance_button()->isChecked());
+    }
+
+    void choosing_a_row_builds_both_scenes_of_its_candidate()
+    {
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result();
+        result.sidecar.by_distance.push_back(result.sidecar.by_distance.front());
+        result.sidecar.by_distance.back().rank = int(result.sidecar.by_distance.size());
+        Setup s;
+        s.page->show_result(result);
+        const QGraphicsScene* first_image = s.page->image_view()->scene();
+        const QGraphicsScene* first_sky = s.page->sky_view()->scene();
+        const int last = s.page->table()->rowCount() - 1;
+        s.page->table()->selectRow(last);
+        QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_distance.back());
+        QVERIFY(s.page->image_view()->scene() && s.page->image_view()->scene() != first_image);
+        QVERIFY(s.page->sky_view()->scene() && s.page->sky_view()->scene() != first_sky);
+        // Another cell of the same row keeps the scenes (and the user's zoom).
+        const QGraphicsScene* chosen = s.page->image_view()->scene();
+        s.page->table()->setCurrentCell(last, 4);
+        QCOMPARE(s.page->image_view()->scene(), chosen);
+    }
+
+    void the_views_fit_then_zoom_under_the_pointer_and_pan_by_dragging()
+    {
+        testing::ScratchDir scratch;
+        Setup s;
+        s.show_window();
+        s.page->show_result(small_sky_result());
+        SceneView& view = *s.page->image_view();
+        const QRectF scene_rect = view.scene()->itemsBoundingRect();
+        const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+        QVERIFY2(shown.contains(scene_rect), "the whole scene is in view");
+        QVERIFY(shown.width() < scene_rect.width() * 1.5 || shown.height() < scene_rect.height() * 1.5);
+
+        const QPoint pointer = view.mapFromScene(scene_rect.center()) + QPoint(15, 10);
+        const QPointF under = view.mapToScene(pointer);
+        const double scale = view.transform().m11();
+        wheel(view, pointer, 3 * 120);
+        QVERIFY(view.transform().m11() > scale * 1.5);
+        const QPointF still_under = view.mapToScene(pointer);
+        QVERIFY2(QLineF(under, still_under).length() * view.transform().m11() < 2.0, "the point stays put");
+
+        const int scrolled = view.horizontalScrollBar()->value();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, pointer);
+        QMouseEvent move(QEvent::MouseMove, pointer - QPoint(40, 0),
+                         view.viewport()->mapToGlobal(pointer - QPoint(40, 0)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &move);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, pointer - QPoint(40, 0));
+        QCOMPARE(view.horizontalScrollBar()->value(), scrolled + 40);
+
+        wheel(view, pointer, -6 * 120);
+        QVERIFY(view.transform().m11() < scale);
+    }
+
+    void a_failing_result_file_keeps_the_page_as_it_was()
+    {
+        testing::ScratchDir scratch;
+        const OpenedResult result = small_sky_result();
+        testing::write_text_file("broken.json", "{\"format\": \"orvane-res");
+        Setup s;
+        s.page->show_result(result);
+        s.dialogs->paths = {"broken.json"};
+        testing::CapturedStream errors(std::cerr);
+        s.entry("Open Results...")->trigger();
+        QCOMPARE(s.dialogs->calls.back().kind, QString("open_file"));
+        QCOMPARE(s.dialogs->calls.back().type.patterns, QString("*.json"));
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: broken.json"));
+        QVERIFY(errors.text().find("broken.json") != std::string::npos);
+        // The result shown before is still there and still works.
+        QCOMPARE(s.page->result()->sidecar, result.sidecar);
+        QCOMPARE(s.page->table()->rowCount(), int(result.sidecar.by_distance.size()));
+        QTest::mouseClick(s.page->by_angle_button(), Qt::LeftButton);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Angle);
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+
+        // A cancelled chooser does nothing.
+        s.entry("Open Results...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QCOMPARE(s.page->result()->sidecar, result.sidecar);
+    }
+
+    void exports_need_a_chosen_candidate()
+    {
+        Setup s;
+        testing::CapturedStream errors(std::cerr);
+        for (const char* label : {"Export Image View...", "Export Sky View...", "Export for Stellarium..."}) {
+            s.entry(label)->trigger();
+            QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+            QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: No candidate is chosen"));
+        }
+        QVERIFY(s.dialogs->calls.empty());
+    }
+
+    void exports_for_stellarium_the_chosen_candidate()
+    {
+        testing::ScratchDir scratch;
+        const OpenedResult result = small_sky_result();
+        Setup s;
+        s.page->show_result(result);
+        testing::write_text_file("plough.ssc", "an earlier script");
+        s.dialogs->paths = {"plough.ssc", ""};
+        s.entry("Export for Stellarium...")->trigger();
+        QCOMPARE(s.dialogs->calls.back().kind, QString("save_file"));
+        QCOMPARE(s.dialogs->calls.back().type.patterns, QString("*.ssc"));
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        const std::string expected = stellarium_script(result.sidecar.map, result.sidecar.by_distance.front());
+        QCOMPARE(testing::read_whole_file("plough.ssc"), QByteArray::fromStdString(expected));
+        QVERIFY(expected.find("core.selectObjectByName(\"HIP ") != std::string::npos);
+
+        // Cancelled: the file stays as it is.
+        s.entry("Export for Stellarium...")->trigger();
+        QCOMPARE(testing::read_whole_file("plough.ssc"), QByteArray::fromStdString(expected));
+    }
+
+    void exports_the_views_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("image as PNG") << "Export Image View..."
+                                      << "image.png";
+        QTest::newRow("sky as SVG") << "Export Sky View..."
+                                    << "sky.svg";
+    }
+
+    // The page hands the shown scene and the chosen path to export_scene;
+    // what that writes is tested with the views. The page's outcome is the
+    // same as that of export_scene called directly: a file, or its message.
+    void exports_the_views()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        testing::ScratchDir scratch;
+        Setup s;
+        s.page->show_result(small_sky_result());
+        SceneView& view = *(entry.contains("Image") ? s.page->image_view() : s.page->sky_view());
+        QString direct_failure;
+        try {
+            export_scene(*view.scene(), "direct-" + file);
+        } catch (const Error& error) {
+            direct_failure = QString::fromUtf8(error.what()).replace("direct-" + file, file);
+        }
+        s.dialogs->paths = {file};
+        testing::CapturedStream errors(std::cerr);
+        s.entry(entry)->trigger();
+        QCOMPARE(s.dialogs->calls.back().kind, QString("save_file"));
+        QCOMPARE(s.dialogs->calls.back().type.patterns, QString("*.png *.svg"));
+        if (direct_failure.isEmpty()) {
+            QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+            QCOMPARE(testing::read_whole_file(file), testing::read_whole_file("direct-" + file));
+        } else {
+            QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+            QCOMPARE(QString::fromStdString(errors.text()), direct_failure + "\n");
+        }
+    }
+};
+
+}  // namespace orvane
+
+QTEST_MAIN(orvane::ResultsPageTest)
+#include "results_page_test.moc"
