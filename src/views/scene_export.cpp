@@ -54,6 +54,7 @@ QByteArray png_bytes(QGraphicsScene& scene, const QString& path, QSize size)
     return bytes;
 }
 
+// The bytes depend on the scene and the size only, not on the file's name.
 QByteArray svg_bytes(QGraphicsScene& scene, const QString& path, QSize size)
 {
     QByteArray bytes;
@@ -63,7 +64,6 @@ QByteArray svg_bytes(QGraphicsScene& scene, const QString& path, QSize size)
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(QFileInfo(path).completeBaseName());
     paint(scene, generator, size);
     if (bytes.isEmpty()) fail(path, "cannot encode the view as SVG");
     return bytes;
