@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ using Command = std::function<int(const std::vector<std::string>&)>;
 struct Verb {
     std::string name;
     Command run;
-    std::string usage;  // its lines of the usage text
+    std::string usage;   // its lines of the usage text
+    bool draws = false;  // makes its own QApplication; every other verb stays free of any GUI
 };
 
 std::vector<Verb> verbs()
@@ -37,6 +39,10 @@ std::vector<Verb> verbs()
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--debug]\n"},
         {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
         {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
+        {"render", run_render,
+         "  orvane-cli render RESULT.json [--ranking distance|angle] [--candidate N] --view image|sky\n"
+         "                    --out FILE.png|FILE.svg [--size WxH]\n",
+         true},
     };
 }
 
@@ -66,16 +72,19 @@ bool asks_for_help(const std::vector<std::string>& words)
 
 int cli_main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The same cache folder as the desktop tool (its spill folders).
-    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     const std::vector<Verb> table = verbs();
     const std::string first = argc < 2 ? std::string() : argv[1];
+    const Verb* verb = find_verb(table, first);
+    // A verb that draws makes its own QApplication once its command line is
+    // known to be good; the others run on a QCoreApplication.
+    std::optional<QCoreApplication> app;
+    if (!verb || !verb->draws) app.emplace(argc, argv);
+    // The same cache folder as the desktop tool (its spill folders).
+    QCoreApplication::setApplicationName(QStringLiteral("orvane"));
     if (first == kHelp) {
         std::cout << whole_usage(table);
         return 0;
     }
-    const Verb* verb = find_verb(table, first);
     if (!verb) {
         std::cerr << whole_usage(table);
         return 2;

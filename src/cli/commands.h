@@ -11,5 +11,8 @@ int run_atlas(const std::vector<std::string>& words);
 int run_search(const std::vector<std::string>& words);
 int run_pattern(const std::vector<std::string>& words);
 int run_dump(const std::vector<std::string>& words);
+// The only command that draws: it makes its own QApplication, on the
+// offscreen platform, and must be called without another application.
+int run_render(const std::vector<std::string>& words);
 
 }  // namespace orvane::cli

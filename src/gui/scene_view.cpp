@@ -1,5 +1,7 @@
 #include "scene_view.h"
 
+#include <QScrollBar>
+
 #include <QGraphicsScene>
 #include <QWheelEvent>
 
@@ -34,6 +36,7 @@ SceneView::~SceneView()
 void SceneView::show_scene(std::unique_ptr<QGraphicsScene> scene)
 {
     setScene(scene.get());
+    setSceneRect(QRectF());  // the new scene's own, until a zoom widens it
     scene_ = std::move(scene);
     fit();
 }
@@ -61,8 +64,13 @@ void SceneView::wheelEvent(QWheelEvent* event)
     const QPointF anchor = mapToScene(pointer);
     const double factor = zoom_factor(event->angleDelta().y());
     scale(factor, factor);
-    const QPointF moved = mapToScene(pointer) - anchor;
-    centerOn(mapToScene(viewport()->rect().center()) - moved);
+    // Room to scroll there, even where the scene is narrower than the window.
+    const QRectF visible = mapToScene(viewport()->rect()).boundingRect();
+    setSceneRect(sceneRect().united(visible.translated(anchor - mapToScene(pointer))));
+    // Scrolling by whole pixels: the anchor ends within a pixel of the pointer.
+    const QPoint moved = mapFromScene(anchor) - pointer;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + moved.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + moved.y());
     event->accept();
 }
 

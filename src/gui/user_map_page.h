@@ -2,6 +2,7 @@
 
 #include "markers.h"
 #include "page.h"
+#include "pattern/pattern_file.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -28,7 +29,7 @@ class UserMapPage : public Page {
 
 public:
     // Where an image's top-left corner lies on the canvas.
-    static constexpr QPoint image_corner{10, 10};
+    static constexpr QPoint image_corner = kPatternImageCorner;
     static constexpr QSize canvas_size{900, 900};
 
     UserMapPage(QWidget* location, App& controller);

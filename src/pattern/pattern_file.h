@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,10 @@ namespace orvane {
 // The image is stored losslessly as PNG bytes beside its width and height.
 inline constexpr const char* kPatternFileType = "orvane-pattern";
 inline constexpr int kPatternFileVersion = 1;
+// Where the pattern editor puts the image's top-left corner on the canvas:
+// markers are canvas positions, so whatever draws them over the image puts
+// the image there too.
+inline constexpr QPoint kPatternImageCorner{10, 10};
 // The editor scales every imported image to at most this many pixels a side.
 inline constexpr int kMaxPatternImageSide = 1024;
 

@@ -32,52 +32,9 @@ Vector3 unit_vector(const SkyPosition& position)
     return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
 }
 
-// The plane tangent to the sky at a point: its unit vector and the unit
-// vectors east and north along the sky there.
-struct TangentPlane {
-    Vector3 centre;
-    Vector3 east;
-    Vector3 north;
-};
-
-// The tangent plane at the normalised mean of the stars' unit vectors, or
-// nothing when the mean has no direction (stars spread evenly around the
-// sphere).
-std::optional<TangentPlane> tangent_plane_at_centroid(const std::vector<Vector3>& stars)
+PlanePoint as_plane_point(const CanvasPoint& point)
 {
-    Vector3 sum = {0, 0, 0};
-    for (const Vector3& star : stars) {
-        for (std::size_t k = 0; k < 3; ++k) sum[k] += star[k];
-    }
-    const double length = std::sqrt(dot(sum, sum));
-    if (!(length > 0)) return std::nullopt;
-    const Vector3 centre = {sum[0] / length, sum[1] / length, sum[2] / length};
-    const double ra = std::atan2(centre[1], centre[0]);
-    const double de = std::atan2(centre[2], std::hypot(centre[0], centre[1]));
-    return TangentPlane{centre,
-                        {-std::sin(ra), std::cos(ra), 0},
-                        {-std::sin(de) * std::cos(ra), -std::sin(de) * std::sin(ra), std::cos(de)}};
-}
-
-// Gnomonic images of the stars on the tangent plane at their centroid, in
-// tangent-plane units (radians near the centre), as the sky is seen from the
-// ground and laid on the canvas: north up (-y), east to the left (-x). Nothing
-// when a star is 90 degrees or more from the centroid.
-std::optional<std::vector<PlanePoint>> project_from_centroid(std::span<const SkyPosition> stars)
-{
-    std::vector<Vector3> vectors;
-    for (const SkyPosition& star : stars) vectors.push_back(unit_vector(star));
-    const std::optional<TangentPlane> plane = tangent_plane_at_centroid(vectors);
-    if (!plane) return std::nullopt;
-    std::vector<PlanePoint> points;
-    for (const Vector3& star : vectors) {
-        const double cos_distance = dot(star, plane->centre);
-        if (!(cos_distance > 0)) return std::nullopt;
-        const double east = dot(star, plane->east) / cos_distance;
-        const double north = dot(star, plane->north) / cos_distance;
-        points.emplace_back(-east, -north);
-    }
-    return points;
+    return {point.x, point.y};
 }
 
 PlanePoint mean(const std::vector<PlanePoint>& points)
@@ -122,15 +79,18 @@ bool all_finite(const CandidateFit& fit)
     return true;
 }
 
-// The least-squares similarity from centred `source` to centred `target`
-// (equal lengths, neither all zero), and its residuals. In the plane the
-// rotation-only solution of Umeyama (1991) is a = sum(conj(p) q) / sum(|p|^2);
-// the translation then takes the one centroid to the other.
-std::optional<CandidateFit> fit_centred(const std::vector<PlanePoint>& source, const std::vector<PlanePoint>& target)
+PlanePoint least_squares_factor(const std::vector<PlanePoint>& source, const std::vector<PlanePoint>& target)
 {
     PlanePoint correlation = 0;
     for (std::size_t i = 0; i < source.size(); ++i) correlation += std::conj(source[i]) * target[i];
-    const PlanePoint similarity = correlation / sum_of_squares(source);
+    return correlation / sum_of_squares(source);
+}
+
+// The fit of the similarity z -> a z from centred `source` to centred
+// `target` (equal lengths, neither all zero): its residuals and summary.
+std::optional<CandidateFit> fit_of(const std::vector<PlanePoint>& source, const std::vector<PlanePoint>& target,
+                                   PlanePoint similarity)
+{
     const double scale = std::abs(similarity);  // canvas pixels per tangent-plane unit
     if (!(scale > 0)) return std::nullopt;
 
@@ -156,7 +116,85 @@ std::optional<CandidateFit> fit_centred(const std::vector<PlanePoint>& source, c
 
 }  // namespace
 
-std::optional<CandidateFit> fit_candidate(std::span<const SkyPosition> stars, std::span<const CanvasPoint> markers)
+std::optional<GroupProjection> GroupProjection::at_centroid(std::span<const SkyPosition> stars)
+{
+    Vector3 sum = {0, 0, 0};
+    for (const SkyPosition& star : stars) {
+        const Vector3 vector = unit_vector(star);
+        for (std::size_t k = 0; k < 3; ++k) sum[k] += vector[k];
+    }
+    const double length = std::sqrt(dot(sum, sum));
+    if (!(length > 0)) return std::nullopt;
+    const Vector3 centre = {sum[0] / length, sum[1] / length, sum[2] / length};
+    const double ra = std::atan2(centre[1], centre[0]);
+    const double de = std::atan2(centre[2], std::hypot(centre[0], centre[1]));
+    return GroupProjection(centre, {-std::sin(ra), std::cos(ra), 0},
+                           {-std::sin(de) * std::cos(ra), -std::sin(de) * std::sin(ra), std::cos(de)});
+}
+
+GroupProjection::GroupProjection(const Vector3& centre, const Vector3& east, const Vector3& north)
+    : centre_(centre), east_(east), north_(north)
+{
+}
+
+SkyPosition GroupProjection::centre() const
+{
+    const double ra = std::atan2(centre_[1], centre_[0]) * kDegreesPerRadian;
+    const double de = std::atan2(centre_[2], std::hypot(centre_[0], centre_[1])) * kDegreesPerRadian;
+    return {ra < 0 ? ra + 360 : ra, de};
+}
+
+std::optional<CanvasPoint> GroupProjection::project(const SkyPosition& position) const
+{
+    const Vector3 star = unit_vector(position);
+    const double cos_distance = dot(star, centre_);
+    if (!(cos_distance > 0)) return std::nullopt;
+    const double east = dot(star, east_) / cos_distance;
+    const double north = dot(star, north_) / cos_distance;
+    return CanvasPoint{-east, -north};
+}
+
+SkyPosition GroupProjection::unproject(const CanvasPoint& point) const
+{
+    // The point's direction is centre + east * (-x) + north * (-y), normalised.
+    Vector3 direction;
+    for (std::size_t k = 0; k < 3; ++k) direction[k] = centre_[k] - east_[k] * point.x - north_[k] * point.y;
+    const double ra = std::atan2(direction[1], direction[0]) * kDegreesPerRadian;
+    const double de = std::atan2(direction[2], std::hypot(direction[0], direction[1])) * kDegreesPerRadian;
+    return {ra < 0 ? ra + 360 : ra, de};
+}
+
+SkyToCanvas::SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,
+                         std::complex<double> canvas_centre)
+    : projection_(projection), similarity_(similarity), plane_centre_(plane_centre), canvas_centre_(canvas_centre)
+{
+}
+
+std::optional<CanvasPoint> SkyToCanvas::operator()(const SkyPosition& position) const
+{
+    const std::optional<CanvasPoint> plane = projection_.project(position);
+    if (!plane) return std::nullopt;
+    const PlanePoint canvas = similarity_ * (as_plane_point(*plane) - plane_centre_) + canvas_centre_;
+    return CanvasPoint{canvas.real(), canvas.imag()};
+}
+
+namespace {
+
+// A similarity solved for: the stars' projection, both point sets with the
+// centroids they were centred on, and the least-squares factor a of
+// z -> a z between the centred sets (Umeyama 1991; in the plane the
+// rotation-only solution is a = sum(conj(p) q) / sum(|p|^2)).
+struct SolvedSimilarity {
+    GroupProjection projection;
+    PlanePoint plane_centre;
+    PlanePoint canvas_centre;
+    std::vector<PlanePoint> source;  // the stars on the plane, centred
+    std::vector<PlanePoint> target;  // the markers, centred
+    PlanePoint similarity;
+};
+
+std::optional<SolvedSimilarity> solve_similarity(std::span<const SkyPosition> stars,
+                                                 std::span<const CanvasPoint> markers)
 {
     if (stars.size() != markers.size()) {
         throw Error("cannot fit " + std::to_string(stars.size()) + " stars to " + std::to_string(markers.size()) +
@@ -164,16 +202,38 @@ std::optional<CandidateFit> fit_candidate(std::span<const SkyPosition> stars, st
     }
     if (markers.size() < 3) return std::nullopt;
 
-    const std::optional<std::vector<PlanePoint>> projected = project_from_centroid(stars);
-    if (!projected) return std::nullopt;
-    const std::vector<PlanePoint> source = centred(*projected);
-
+    const std::optional<GroupProjection> projection = GroupProjection::at_centroid(stars);
+    if (!projection) return std::nullopt;
+    std::vector<PlanePoint> projected;
+    for (const SkyPosition& star : stars) {
+        const std::optional<CanvasPoint> point = projection->project(star);
+        if (!point) return std::nullopt;
+        projected.push_back(as_plane_point(*point));
+    }
     std::vector<PlanePoint> canvas;
-    for (const CanvasPoint& marker : markers) canvas.emplace_back(marker.x, marker.y);
-    const std::vector<PlanePoint> target = centred(canvas);
+    for (const CanvasPoint& marker : markers) canvas.push_back(as_plane_point(marker));
 
-    if (!(sum_of_squares(source) > 0) || !(sum_of_squares(target) > 0)) return std::nullopt;
-    return fit_centred(source, target);
+    SolvedSimilarity solved{*projection, mean(projected), mean(canvas), centred(projected), centred(canvas), 0};
+    if (!(sum_of_squares(solved.source) > 0) || !(sum_of_squares(solved.target) > 0)) return std::nullopt;
+    solved.similarity = least_squares_factor(solved.source, solved.target);
+    return solved;
+}
+
+}  // namespace
+
+std::optional<CandidateFit> fit_candidate(std::span<const SkyPosition> stars, std::span<const CanvasPoint> markers)
+{
+    const std::optional<SolvedSimilarity> solved = solve_similarity(stars, markers);
+    if (!solved) return std::nullopt;
+    return fit_of(solved->source, solved->target, solved->similarity);
+}
+
+std::optional<SkyToCanvas> fitted_sky_to_canvas(std::span<const SkyPosition> stars,
+                                                std::span<const CanvasPoint> markers)
+{
+    const std::optional<SolvedSimilarity> solved = solve_similarity(stars, markers);
+    if (!solved || !fit_of(solved->source, solved->target, solved->similarity)) return std::nullopt;
+    return SkyToCanvas(solved->projection, solved->similarity, solved->plane_centre, solved->canvas_centre);
 }
 
 std::optional<CandidateFit> fit_candidate(std::span<const Star> stars, const MarkerTable& markers)

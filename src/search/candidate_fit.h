@@ -4,6 +4,8 @@
 #include "starmap/sky_geometry.h"
 #include "starmap/star.h"
 
+#include <array>
+#include <complex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -55,6 +57,62 @@ struct CandidateFit {
 // scale 0. Every value of a returned fit is finite. Throws Error when the
 // two lists differ in length.
 std::optional<CandidateFit> fit_candidate(std::span<const SkyPosition> stars, std::span<const CanvasPoint> markers);
+
+// The gnomonic projection onto the plane tangent to the sky at a group's
+// centroid (the normalised mean of the stars' unit vectors), laid out as the
+// sky is seen from the ground: north up, east to the left. Plane units are
+// radians near the centre, x to the west and y to the south (the canvas's
+// axes).
+class GroupProjection {
+public:
+    // Nothing when the positions have no centroid (none, or spread evenly
+    // around the sphere).
+    static std::optional<GroupProjection> at_centroid(std::span<const SkyPosition> stars);
+
+    SkyPosition centre() const;  // degrees, ra in [0, 360)
+    // Where a position falls on the plane; nothing when it is 90 degrees or
+    // more from the centre (no gnomonic image).
+    std::optional<CanvasPoint> project(const SkyPosition& position) const;
+    // The position whose image is `point` (the inverse of project); ra in
+    // [0, 360).
+    SkyPosition unproject(const CanvasPoint& point) const;
+
+private:
+    using Vector3 = std::array<double, 3>;
+    GroupProjection(const Vector3& centre, const Vector3& east, const Vector3& north);
+    Vector3 centre_;
+    Vector3 east_;
+    Vector3 north_;
+};
+
+// The similarity of a fit as a map from the sky to the canvas: any position
+// goes through the group's projection, then the fitted scale, rotation and
+// translation, exactly as fit_candidate takes the fitted stars onto their
+// markers.
+class SkyToCanvas {
+public:
+    SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,
+                std::complex<double> canvas_centre);
+
+    const GroupProjection& projection() const { return projection_; }
+    // Canvas pixels per tangent-plane unit (radian near the centre).
+    double scale() const { return std::abs(similarity_); }
+    // The canvas point of a sky position (degrees at the epoch); nothing
+    // when it is 90 degrees or more from the group's centroid.
+    std::optional<CanvasPoint> operator()(const SkyPosition& position) const;
+
+private:
+    GroupProjection projection_;
+    std::complex<double> similarity_;     // a in z -> a (z - plane_centre) + canvas_centre
+    std::complex<double> plane_centre_;   // mean of the fitted stars' plane points
+    std::complex<double> canvas_centre_;  // mean of their markers
+};
+
+// The fitted similarity of the stars to the markers, star i to marker i: the
+// transform whose numbers fit_candidate reports, or nothing exactly when
+// fit_candidate gives no fit. Throws Error when the lists differ in length.
+std::optional<SkyToCanvas> fitted_sky_to_canvas(std::span<const SkyPosition> stars,
+                                                std::span<const CanvasPoint> markers);
 
 // The same for a candidate as the search holds it: the stars' cal_ra and
 // cal_de against the markers' canvas positions.

@@ -13,6 +13,25 @@ namespace orvane {
 
 enum class ResultView { Image, Sky };
 
+// What an item of a result's scene shows, kept in the item's data so that a
+// page (a tooltip) or a test can tell the marks apart without knowing their
+// colours: key kMarkKey holds the SceneMark as an int, kHipKey the HIP
+// number of a star's mark, kTextKey the words of a label.
+enum class SceneMark {
+    Marker,       // image view: a marker of the pattern
+    MatchedStar,  // image view: a star of the candidate through the fit
+    Residual,     // image view: the line from a marker to its star
+    FaintStar,    // image view: another star of the map on the image
+    Star,         // sky view: a star of the map
+    GroupRing,    // sky view: the ring around a star of the candidate
+    Figure,       // sky view: the lines joining the candidate's stars
+    GridLine,     // sky view: a line of right ascension or declination
+    Label,        // either view: words (marker ids, star names, notes)
+};
+inline constexpr int kMarkKey = 0;
+inline constexpr int kHipKey = 1;
+inline constexpr int kTextKey = 2;
+
 // The image view of one candidate: the pattern's image (or a plain
 // background), its markers, the matched stars drawn through the fitted
 // similarity with their labels, a line from each marker to its star, and

@@ -132,7 +132,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"SearchMapNotAMap", {"search", "two.ptn", "two.ptn"}, 1, "two.ptn: not a map file"},
         BadCall{"SearchMapMissing", {"search", "two.ptn", "m.map"}, 1, "m.map: cannot open"},
         BadCall{"DumpForeignFile", {"dump", "notes.txt"}, 1, "notes.txt: not a map file"},
-        BadCall{"DumpForeignPatternFile", {"dump", "notes.ptn"}, 1, "notes.ptn: not a pattern file"}),
+        BadCall{"DumpForeignPatternFile", {"dump", "notes.ptn"}, 1, "notes.ptn: not a pattern file"},
+        BadCall{"RenderNoResult",
+                {"render", "--view", "sky", "--out", "a.png"},
+                2,
+                "orvane-cli render: render takes one result file (.json)"},
+        BadCall{"RenderNoView", {"render", "r.json", "--out", "a.png"}, 2, "orvane-cli render: --view is required"},
+        BadCall{"RenderNoOut", {"render", "r.json", "--view", "sky"}, 2, "orvane-cli render: --out is required"},
+        BadCall{"RenderBadView",
+                {"render", "r.json", "--view", "side", "--out", "a.png"},
+                2,
+                "orvane-cli render: --view must be image or sky, not 'side'"},
+        BadCall{"RenderBadRanking",
+                {"render", "r.json", "--ranking", "best", "--view", "sky", "--out", "a.png"},
+                2,
+                "orvane-cli render: --ranking must be distance or angle, not 'best'"},
+        BadCall{"RenderCandidateZero",
+                {"render", "r.json", "--candidate", "0", "--view", "sky", "--out", "a.png"},
+                2,
+                "orvane-cli render: --candidate must be a whole number from 1 to 1000000, not '0'"},
+        BadCall{"RenderOutJpeg",
+                {"render", "r.json", "--view", "image", "--out", "a.jpg"},
+                2,
+                "orvane-cli render: --out must name a .png or .svg file, not 'a.jpg'"},
+        BadCall{"RenderSizeWithoutCross",
+                {"render", "r.json", "--view", "sky", "--out", "a.png", "--size", "640"},
+                2,
+                "orvane-cli render: --size must be WIDTHxHEIGHT in pixels, not '640'"},
+        BadCall{"RenderSizeZero",
+                {"render", "r.json", "--view", "sky", "--out", "a.png", "--size", "0x480"},
+                2,
+                "orvane-cli render: --size's width must be a whole number from 1 to 16384, not '0'"},
+        BadCall{"RenderSizeHeight",
+                {"render", "r.json", "--view", "sky", "--out", "a.png", "--size", "640xtall"},
+                2,
+                "orvane-cli render: --size's height must be a whole number from 1 to 16384, not 'tall'"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 const std::string kAtlasUsage =
@@ -141,7 +175,10 @@ const std::string kAtlasUsage =
 const std::string kSearchUsage = "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--debug]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
 const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
-const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage;
+const std::string kRenderUsage =
+    "  orvane-cli render RESULT.json [--ranking distance|angle] [--candidate N] --view image|sky\n"
+    "                    --out FILE.png|FILE.svg [--size WxH]\n";
+const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage;
 
 struct HelpCall {
     const char* name;
@@ -174,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCall{"Search", {"search", "--help"}, "usage:\n" + kSearchUsage},
                       HelpCall{"SearchAfterFiles", {"search", "a.ptn", "b.map", "--help"}, "usage:\n" + kSearchUsage},
                       HelpCall{"Pattern", {"pattern", "--help"}, "usage:\n" + kPatternUsage},
-                      HelpCall{"Dump", {"dump", "--help"}, "usage:\n" + kDumpUsage}),
+                      HelpCall{"Dump", {"dump", "--help"}, "usage:\n" + kDumpUsage},
+                      HelpCall{"Render", {"render", "--help"}, "usage:\n" + kRenderUsage}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)

@@ -302,6 +302,82 @@ TEST(CandidateFit, DegenerateInputsAreRefusedOrFinite)
     }
 }
 
+// The exposed similarity is the one whose numbers the fit reports: stars
+// drawn through a known similarity come back on their markers, and so does
+// any other position drawn the same way (about the same centroid).
+TEST(SkyToCanvas, TakesStarsDrawnThroughAKnownSimilarityOntoTheirMarkers)
+{
+    const SkyPoint centre = centroid(big_dipper());
+    const std::vector<SkyPosition> elsewhere = {{centre.ra + 7, centre.de - 4}, {centre.ra - 12, centre.de + 9}};
+    for (const KnownSimilarity& known : kSimilarities) {
+        SCOPED_TRACE("up at " + std::to_string(known.up_deg));
+        const Drawing drawing = turned_drawing(known.up_deg, known.pixels_per_radian, known.x0, known.y0);
+        const std::vector<CanvasPoint> markers = draw(big_dipper(), drawing);
+
+        const auto transform = fitted_sky_to_canvas(big_dipper(), markers);
+
+        ASSERT_TRUE(transform);
+        EXPECT_NEAR(transform->scale(), known.pixels_per_radian, known.pixels_per_radian * 1e-12);
+        const auto expect_drawn = [&](const SkyPosition& star, const CanvasPoint& expected) {
+            const auto point = (*transform)(star);
+            ASSERT_TRUE(point);
+            EXPECT_NEAR(point->x, expected.x, 1e-6);
+            EXPECT_NEAR(point->y, expected.y, 1e-6);
+        };
+        for (std::size_t i = 0; i < markers.size(); ++i) expect_drawn(big_dipper()[i], markers[i]);
+        for (const SkyPosition& star : elsewhere) {
+            const TangentOffset offset = testing::gnomonic_offset(centre, {star.ra, star.de});
+            expect_drawn(star, {drawing.x0 + drawing.pixels_per_radian * along(offset, drawing.right),
+                                drawing.y0 - drawing.pixels_per_radian * along(offset, drawing.up)});
+        }
+    }
+}
+
+TEST(SkyToCanvas, ResidualsAreTheFitsAndFarSideStarsHaveNoPoint)
+{
+    const auto markers = rounded(draw(big_dipper(), turned_drawing(-40, 4000, 1000, 1000)));
+    const auto fit = fit_candidate(big_dipper(), markers);
+    const auto transform = fitted_sky_to_canvas(big_dipper(), markers);
+    ASSERT_TRUE(fit);
+    ASSERT_TRUE(transform);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const auto point = (*transform)(big_dipper()[i]);
+        ASSERT_TRUE(point);
+        EXPECT_NEAR(std::hypot(point->x - markers[i].x, point->y - markers[i].y), fit->residual_px[i], 1e-9);
+    }
+    const SkyPosition centre = transform->projection().centre();
+    EXPECT_FALSE((*transform)({std::fmod(centre.ra + 180, 360.0), -centre.de}));
+    EXPECT_FALSE(fitted_sky_to_canvas(std::span(big_dipper()).first(2), std::span(markers).first(2)));
+    EXPECT_FALSE(
+        fitted_sky_to_canvas(std::vector<SkyPosition>{{0, 0}, {120, 0}, {240, 0}}, std::span(markers).first(3)));
+}
+
+TEST(GroupProjection, PutsTheCentroidAtTheOriginNorthUpEastLeft)
+{
+    const std::vector<SkyPosition> stars = {{100, 30}, {102, 30}, {101, 32}};
+    const auto projection = GroupProjection::at_centroid(stars);
+    ASSERT_TRUE(projection);
+    const SkyPosition centre = projection->centre();
+    const SkyPoint expected = centroid(stars);
+    EXPECT_NEAR(centre.ra, expected.ra, 1e-12);
+    EXPECT_NEAR(centre.de, expected.de, 1e-12);
+    const auto origin = projection->project(centre);
+    ASSERT_TRUE(origin);
+    EXPECT_NEAR(origin->x, 0, 1e-15);
+    EXPECT_NEAR(origin->y, 0, 1e-15);
+    const auto north = projection->project({centre.ra, centre.de + 1});
+    const auto east = projection->project({centre.ra + 1, centre.de});
+    ASSERT_TRUE(north && east);
+    EXPECT_LT(north->y, 0);  // up
+    EXPECT_LT(east->x, 0);   // to the left
+    for (const SkyPosition& star : stars) {
+        const SkyPosition back = projection->unproject(*projection->project(star));
+        EXPECT_NEAR(back.ra, star.ra, 1e-9);
+        EXPECT_NEAR(back.de, star.de, 1e-9);
+    }
+    EXPECT_FALSE(GroupProjection::at_centroid(std::vector<SkyPosition>{}));
+}
+
 TEST(CandidateFit, RefusesListsOfDifferentLengths)
 {
     const std::vector<SkyPosition> stars = {{10, 20}, {11, 20}, {10, 21}};

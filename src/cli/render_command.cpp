@@ -1,0 +1,105 @@
+#include "render_command.h"
+
+#include "command_line.h"
+#include "commands.h"
+#include "common/error.h"
+#include "search/opened_result.h"
+#include "views/result_scenes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSize>
+
+#include <optional>
+#include <string>
+
+namespace orvane::cli {
+namespace {
+
+// The largest side --size accepts, as export_scene draws it.
+constexpr int kLargestSide = 16384;
+
+// A choice among fixed words; anything else is a usage error.
+std::string one_of(const std::string& value, const std::string& option, const std::string& first,
+                   const std::string& second)
+{
+    if (value != first && value != second) {
+        throw UsageError("--" + option + " must be " + first + " or " + second + ", not '" + value + "'");
+    }
+    return value;
+}
+
+// "WxH" in whole pixels.
+std::optional<QSize> size_option(const Arguments& args)
+{
+    const std::optional<std::string> text = args.value("size");
+    if (!text) return std::nullopt;
+    const std::size_t cross = text->find('x');
+    if (cross == std::string::npos) throw UsageError("--size must be WIDTHxHEIGHT in pixels, not '" + *text + "'");
+    return QSize(parse_integer(text->substr(0, cross), "--size's width", 1, kLargestSide),
+                 parse_integer(text->substr(cross + 1), "--size's height", 1, kLargestSide));
+}
+
+std::string output_option(const Arguments& args)
+{
+    const std::string out = args.required("out");
+    const QString suffix = QFileInfo(QString::fromStdString(out)).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
+        throw UsageError("--out must name a .png or .svg file, not '" + out + "'");
+    }
+    return out;
+}
+
+const SidecarCandidate& chosen_candidate(const OpenedResult& result, const std::string& result_name,
+                                         const RenderRequest& request)
+{
+    const std::vector<SidecarCandidate>& list =
+        request.ranking == "angle" ? result.sidecar.by_angle : result.sidecar.by_distance;
+    if (request.candidate < 1 || static_cast<std::size_t>(request.candidate) > list.size()) {
+        throw Error(result_name + ": the " + request.ranking + " ranking holds " + std::to_string(list.size()) +
+                    " candidates; there is no candidate " + std::to_string(request.candidate));
+    }
+    return list[static_cast<std::size_t>(request.candidate) - 1];
+}
+
+RenderRequest request_of(const Arguments& args)
+{
+    RenderRequest request;
+    request.ranking = one_of(args.value("ranking").value_or("distance"), "ranking", "distance", "angle");
+    if (args.has("candidate")) request.candidate = args.integer("candidate", 1, 1'000'000);
+    request.view =
+        one_of(args.required("view"), "view", "image", "sky") == "image" ? ResultView::Image : ResultView::Sky;
+    request.out = output_option(args);
+    request.size = size_option(args);
+    return request;
+}
+
+}  // namespace
+
+void render_result(const OpenedResult& result, const std::string& result_name, const RenderRequest& request)
+{
+    const auto scene = make_result_scene(request.view, result, chosen_candidate(result, result_name, request));
+    export_scene(*scene, QString::fromStdString(request.out), request.size);
+}
+
+// Draws one view of one candidate of a result file (its JSON sidecar) to a
+// PNG or SVG file, headless: the scenes of the Results page.
+int run_render(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {"ranking", "candidate", "view", "out", "size"}, {});
+    if (args.positional().size() != 1) throw UsageError("render takes one result file (.json)");
+    const RenderRequest request = request_of(args);
+
+    // Offscreen whatever the environment says: rendering needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "orvane-cli";
+    char* argv[] = {name, nullptr};
+    const QApplication app(argc, argv);
+
+    const std::string path = args.positional()[0];
+    render_result(open_result(QString::fromStdString(path)), path, request);
+    return 0;
+}
+
+}  // namespace orvane::cli

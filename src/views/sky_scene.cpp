@@ -1,0 +1,222 @@
+// The sky view: a star chart of the map's epoch around the candidate's stars.
+#include "candidate_group.h"
+#include "result_scenes.h"
+#include "scene_text.h"
+#include "search/star_labels.h"
+#include "sky_chart.h"
+#include "sky_grid.h"
+
+#include <QBrush>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// The chart's longer side in scene pixels: its natural export size.
+constexpr double kLongSide = 1200;
+constexpr double kLabelPixels = 15;
+constexpr double kGridLabelPixels = 13;
+constexpr double kCornerPixels = 17;
+// At most this many stars outside the group are named, the brightest first.
+constexpr std::size_t kMostNamedStars = 16;
+
+const QColor kSkyColour(6, 10, 26);
+const QColor kStarColour(255, 255, 255);
+const QColor kGroupColour(255, 204, 64);
+const QColor kNameColour(170, 190, 225);
+const QColor kCornerColour(220, 225, 240);
+
+// Stacking order, bottom to top (labels go above all, see add_label).
+enum Layer { Grid, Figure, Stars, Rings };
+
+// A star of the map that falls on the chart.
+struct ChartStar {
+    const Star* star;
+    QPointF point;
+};
+
+// Radius of a star's dot in scene pixels: a magnitude brighter is about a
+// pixel larger; the faintest of the map are still visible.
+double dot_radius(double mag, double faintest)
+{
+    return std::clamp(1.0 + 1.05 * (faintest + 0.5 - mag), 0.9, 11.0);
+}
+
+std::vector<ChartStar> stars_on_chart(const Map& map, const SkyChart& chart)
+{
+    std::vector<ChartStar> on_chart;
+    for (const Star& star : map.stars) {
+        const std::optional<QPointF> point = chart.point({star.cal_ra, star.cal_de});
+        if (point && chart.rect().contains(*point)) on_chart.push_back({&star, *point});
+    }
+    return on_chart;
+}
+
+void add_dot(QGraphicsItem& parent, QPointF centre, double radius, const QBrush& fill, const QPen& outline, Layer layer,
+             SceneMark mark, std::int32_t hip)
+{
+    auto* dot = new QGraphicsEllipseItem(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius, &parent);
+    dot->setBrush(fill);
+    dot->setPen(outline);
+    dot->setZValue(layer);
+    dot->setData(kMarkKey, int(mark));
+    dot->setData(kHipKey, hip);
+}
+
+void add_stars(QGraphicsItem& chart, const std::vector<ChartStar>& stars, double faintest)
+{
+    for (const ChartStar& star : stars) {
+        // A dark rim keeps neighbouring dots apart.
+        add_dot(chart, star.point, dot_radius(star.star->mag, faintest), kStarColour, QPen(kSkyColour, 0.8), Stars,
+                SceneMark::Star, star.star->hip);
+    }
+}
+
+// The name part of a label ("Dubhe" of "Dubhe (α UMa)"), or the whole.
+QString short_label(const std::string& label)
+{
+    const std::size_t bracket = label.find(" (");
+    return QString::fromStdString(bracket == std::string::npos ? label : label.substr(0, bracket));
+}
+
+// Whether the box comes within a few pixels of a box already taken.
+bool overlaps(const QRectF& box, const std::vector<QRectF>& taken)
+{
+    const QRectF padded = box.adjusted(-4, -2, 4, 2);
+    return std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) { return padded.intersects(other); });
+}
+
+// The group: its stars ringed, joined in marker order and labelled with
+// their markers' ids. Returns the boxes its labels take.
+std::vector<QRectF> add_group(QGraphicsItem& chart, const SkyChart& frame, const CandidateGroup& group, double faintest)
+{
+    QPainterPath figure;
+    std::vector<QRectF> taken;
+    const QFont font = label_font(kLabelPixels);
+    for (std::size_t i = 0; i < group.stars.size(); ++i) {
+        const std::optional<QPointF> point = frame.point(group.sky[i]);
+        if (!point) continue;
+        if (figure.elementCount() == 0) {
+            figure.moveTo(*point);
+        } else {
+            figure.lineTo(*point);
+        }
+        const double radius = dot_radius(group.stars[i]->mag, faintest) + 4;
+        add_dot(chart, *point, radius, Qt::NoBrush, QPen(kGroupColour, 2), Rings, SceneMark::GroupRing,
+                *group.stars[i]->hip);
+        const QString text =
+            QString::fromStdString(group.stars[i]->marker) + "  " + QString::fromStdString(group.stars[i]->label);
+        const LabelSide side = side_within(frame.rect(), text, font, *point, radius + 4);
+        taken.push_back(add_label(chart, text, font, kGroupColour, *point, side, radius + 4));
+    }
+    auto* lines = new QGraphicsPathItem(figure, &chart);
+    QPen pen(QColor(kGroupColour.red(), kGroupColour.green(), kGroupColour.blue(), 150), 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    lines->setPen(pen);
+    lines->setZValue(Figure);
+    lines->setData(kMarkKey, int(SceneMark::Figure));
+    return taken;
+}
+
+// Names the brightest stars on the chart that have a name or designation,
+// leaving out the group's own and any whose label would cover another.
+void add_star_names(QGraphicsItem& chart, const SkyChart& frame, std::vector<ChartStar> stars,
+                    const CandidateGroup& group, std::vector<QRectF> taken, double faintest)
+{
+    std::unordered_set<std::int32_t> in_group;
+    for (const SidecarStar* star : group.stars) in_group.insert(*star->hip);
+    std::stable_sort(stars.begin(), stars.end(),
+                     [](const ChartStar& a, const ChartStar& b) { return a.star->mag < b.star->mag; });
+    const QFont font = label_font(kLabelPixels);
+    std::size_t named = 0;
+    for (const ChartStar& star : stars) {
+        if (named == kMostNamedStars) break;
+        if (in_group.count(star.star->hip)) continue;
+        const std::string label = StarLabels::shipped().label(star.star->hip);
+        if (label.rfind("HIP ", 0) == 0) continue;
+        const QString text = short_label(label);
+        const double gap = dot_radius(star.star->mag, faintest) + 3;
+        const LabelSide side = side_within(frame.rect(), text, font, star.point, gap);
+        const QRectF box = label_box(text, font, star.point, side, gap);
+        if (!frame.rect().contains(box) || overlaps(box, taken)) continue;
+        taken.push_back(add_label(chart, text, font, kNameColour, star.point, side, gap));
+        ++named;
+    }
+}
+
+QString epoch_text(int ybp)
+{
+    return ybp == 0 ? QStringLiteral("present") : QStringLiteral("%1 BP").arg(ybp);
+}
+
+QString latitude_text(int latitude)
+{
+    return QStringLiteral("latitude %1° %2").arg(std::abs(latitude)).arg(latitude < 0 ? "S" : "N");
+}
+
+// The epoch and latitude at the top left; the directions at the bottom
+// right. Returns the boxes they take.
+std::vector<QRectF> add_corners(QGraphicsItem& chart, const SkyChart& frame, const SidecarMap& map)
+{
+    const QFont font = label_font(kCornerPixels);
+    const QRectF& rect = frame.rect();
+    const QPointF top_left = rect.topLeft() + QPointF(12, 20);
+    std::vector<QRectF> taken;
+    taken.push_back(add_label(chart, epoch_text(map.ybp), font, kCornerColour, top_left, LabelSide::Right, 0));
+    taken.push_back(add_label(chart, latitude_text(map.latitude), font, kCornerColour,
+                              top_left + QPointF(0, 1.4 * kCornerPixels), LabelSide::Right, 0));
+
+    const QPointF corner = rect.bottomRight() + QPointF(-30, -30);
+    const double arm = 34;
+    QPainterPath arrows;
+    arrows.moveTo(corner);
+    arrows.lineTo(corner + QPointF(0, -arm));
+    arrows.moveTo(corner);
+    arrows.lineTo(corner + QPointF(-arm, 0));
+    auto* item = new QGraphicsPathItem(arrows, &chart);
+    item->setPen(QPen(kCornerColour, 1.5));
+    add_label(chart, QStringLiteral("N"), font, kCornerColour, corner + QPointF(0, -arm), LabelSide::Above, 3);
+    add_label(chart, QStringLiteral("E"), font, kCornerColour, corner + QPointF(-arm, 0), LabelSide::Left, 4);
+    taken.push_back(QRectF(corner - QPointF(arm + kCornerPixels, arm + 1.5 * kCornerPixels), corner + QPointF(4, 4)));
+    return taken;
+}
+
+}  // namespace
+
+std::unique_ptr<QGraphicsScene> make_sky_scene(const OpenedResult& result, const SidecarCandidate& candidate)
+{
+    auto scene = std::make_unique<QGraphicsScene>();
+    scene->setBackgroundBrush(kSkyColour);
+    const CandidateGroup group = matched_group(candidate);
+    const std::optional<SkyChart> frame = SkyChart::around(group.sky, kLongSide);
+    if (!frame) {
+        scene->setSceneRect(0, 0, kLongSide, kLongSide * 3 / 4);
+        return scene;
+    }
+    scene->setSceneRect(frame->rect());
+    auto* chart = scene->addRect(frame->rect(), Qt::NoPen, kSkyColour);
+    // The chart clips what it holds: lines, stars and names stop at its edge.
+    chart->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+
+    const double faintest = result.sidecar.map.mag_limit;
+    const std::vector<ChartStar> stars = result.map ? stars_on_chart(*result.map, *frame) : std::vector<ChartStar>();
+    std::vector<QRectF> taken = add_corners(*chart, *frame, result.sidecar.map);
+    const std::vector<QRectF> grid_labels = add_sky_grid(*chart, *frame, label_font(kGridLabelPixels));
+    taken.insert(taken.end(), grid_labels.begin(), grid_labels.end());
+    add_stars(*chart, stars, faintest);
+    const std::vector<QRectF> group_labels = add_group(*chart, *frame, group, faintest);
+    taken.insert(taken.end(), group_labels.begin(), group_labels.end());
+    add_star_names(*chart, *frame, stars, group, std::move(taken), faintest);
+    return scene;
+}
+
+}  // namespace orvane

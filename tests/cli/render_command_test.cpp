@@ -1,0 +1,102 @@
+// orvane-cli render: the verb on a result it cannot open, and the drawing of
+// an opened result, built in-process from a real search.
+#include "cli/render_command.h"
+#include "cli/cli_main.h"
+#include "common/error.h"
+#include "support/scratch_dir.h"
+#include "views/example_result.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QSvgRenderer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+using testing::bright_example;
+using testing::ScratchDir;
+
+// A QApplication for the length of a test: render_result draws, and the
+// verb itself makes its own, so none may outlive the test.
+class RenderResult : public ::testing::Test {
+protected:
+    int argc_ = 1;
+    char name_[12] = "render_test";
+    char* argv_[2] = {name_, nullptr};
+    QApplication app_{argc_, argv_};
+};
+
+struct RenderCase {
+    const char* name;
+    cli::RenderRequest request;
+    QSize expected;  // empty: the scene's own size
+};
+
+TEST_F(RenderResult, DrawsTheRequestedViewOfTheRequestedCandidate)
+{
+    ScratchDir scratch;
+    const RenderCase cases[] = {
+        {"best image", {"distance", 1, ResultView::Image, "image.png", {}}, {}},
+        {"best sky as SVG", {"distance", 1, ResultView::Sky, "sky.svg", QSize(800, 500)}, QSize(800, 500)},
+        {"third by angle", {"angle", 3, ResultView::Sky, "angle.png", QSize(300, 200)}, QSize(300, 200)},
+    };
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::render_result(bright_example(), "r.json", c.request);
+        const QString out = QString::fromStdString(c.request.out);
+        if (out.endsWith(".svg")) {
+            QSvgRenderer svg(out);
+            EXPECT_TRUE(svg.isValid());
+            EXPECT_EQ(svg.viewBox().size(), c.expected);
+        } else {
+            const QImage png(out);
+            ASSERT_FALSE(png.isNull());
+            if (!c.expected.isEmpty()) {
+                EXPECT_EQ(png.size(), c.expected);
+            }
+        }
+    }
+}
+
+TEST_F(RenderResult, ACandidateBeyondTheRankingIsAnErrorNamingTheResult)
+{
+    ScratchDir scratch;
+    const auto ranked = static_cast<int>(bright_example().sidecar.by_angle.size());
+    try {
+        cli::render_result(bright_example(), "r.json", {"angle", ranked + 1, ResultView::Image, "x.png", {}});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "r.json: the angle ranking holds " + std::to_string(ranked) +
+                                                 " candidates; there is no candidate " + std::to_string(ranked + 1));
+    }
+    EXPECT_THROW(cli::render_result(bright_example(), "r.json", {"distance", 1, ResultView::Sky, "no/such/x.png", {}}),
+                 Error);
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The verb itself, in-process, on a result file that is not there: status
+// 1, the file named, nothing drawn.
+TEST(RenderCommand, AResultItCannotOpenIsAnErrorNamingIt)
+{
+    ScratchDir scratch;
+    std::vector<std::string> words = {"orvane-cli", "render", "missing.json", "--view", "sky", "--out", "a.png"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    std::ostringstream err;
+    auto* const old_err = std::cerr.rdbuf(err.rdbuf());
+    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
+    std::cerr.rdbuf(old_err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("missing.json: "), std::string::npos) << err.str();
+    EXPECT_FALSE(QFile::exists("a.png"));
+}
+
+}  // namespace
+}  // namespace orvane
