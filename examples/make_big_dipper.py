@@ -30,6 +30,9 @@ TURN_DEG = 30.0
 SPAN_PX = 760.0  # the group's widest extent on the canvas
 SEED = 1967
 DOT_RADIUS = 11
+# The editor draws a pattern's image with its top-left corner at (10, 10) on
+# the canvas, so a dot at image pixel (x, y) is marked at (x + 10, y + 10).
+IMAGE_CORNER = 10
 
 
 def catalogue_positions(path):
@@ -66,7 +69,7 @@ def tangent_plane(positions):
 
 
 def canvas_positions(points):
-    """North up, east to the left, turned, scaled and centred; jittered."""
+    """Image pixels: north up, east to the left, turned, scaled, centred; jittered."""
     turn = math.radians(TURN_DEG)
     turned = []
     for east, north in points:
@@ -114,8 +117,9 @@ def write_png(path, rows):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    markers = canvas_positions(tangent_plane(catalogue_positions("data/hip_main.dat.gz")))
-    write_png("examples/big-dipper.png", rock_picture(markers))
+    dots = canvas_positions(tangent_plane(catalogue_positions("data/hip_main.dat.gz")))
+    write_png("examples/big-dipper.png", rock_picture(dots))
+    markers = [(x + IMAGE_CORNER, y + IMAGE_CORNER) for x, y in dots]
     subprocess.run([sys.argv[1], "pattern", "examples/big-dipper.ptn", *(f"{x},{y}" for x, y in markers),
                     "--image", "examples/big-dipper.png"], check=True)
     for (hip, name), (x, y) in zip(STARS, markers):
