@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the Star Map and Astrolabe pages under
-# Xvfb, each while its worker runs and after "Complete!": a series at
+# Xvfb: the Star Map page while it builds and after "Complete!", the
+# Astrolabe page while it searches (scripts/results_screenshot.sh takes the
+# Results page it then opens): a series at
 # magnitude 6.5 built into the default folder, then a search of a made-up
 # seven-marker pattern in its first map with wide tolerances (so the search
 # runs long enough to be seen). Writes docs/star-map-*.png and
-# docs/astrolabe-*.png. Needs a build (scripts/run.sh or scripts/test.sh).
+# docs/astrolabe-running.png. Needs a build (scripts/run.sh or scripts/test.sh).
 #
 # The clicks are placed by window coordinates, which hold for Debian 12's
 # Qt 6 with its default fonts: check the pictures after a change of layout.
@@ -46,7 +48,7 @@ sleep 4
 import -window "$window" "$docs/star-map-complete.png"
 
 xdotool mousemove --window "$window" 95 8 click 1  # "Pages"
-xdotool key Up Return                            # "Astrolabe"
+xdotool key Up Up Return                         # "Astrolabe" (above "Results")
 sleep 0.5
 click 375 53                                     # Choose a pattern
 sleep 1.5
@@ -65,5 +67,4 @@ xdotool type "400"
 click 375 197                                    # Start
 sleep 0.3
 import -window "$window" "$docs/astrolabe-running.png"
-sleep 8
-import -window "$window" "$docs/astrolabe-complete.png"
+sleep 8                                          # the finished search opens the Results page

@@ -45,8 +45,10 @@ void SceneView::fit()
 {
     following_size_ = true;
     if (!scene_) return;
-    // A margin of 4% each side keeps what lies on the edge clear of the frame.
-    const QRectF whole = scene_->itemsBoundingRect().united(scene_->sceneRect());
+    // The scene's own rectangle: the views set it to what they show (items
+    // clipped by a chart may reach beyond it). A margin of 4% each side keeps
+    // what lies on the edge clear of the frame.
+    const QRectF whole = scene_->sceneRect();
     const double margin = 0.04 * std::max(whole.width(), whole.height());
     fitInView(whole.adjusted(-margin, -margin, margin, margin), Qt::KeepAspectRatio);
 }

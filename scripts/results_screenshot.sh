@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot of the Results page under Xvfb: the shipped
+# example (examples/big-dipper.ptn) searched on the present-day map at
+# magnitude 4.5 with 100 neighbours and an angle tolerance of 1, as the
+# README's "First search" does it; the finished search opens its results.
+# Writes docs/results-page.png. Needs a build (scripts/run.sh or
+# scripts/test.sh).
+#
+# The clicks are placed by window coordinates, which hold for Debian 12's
+# Qt 6 with its default fonts: check the picture after a change of layout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source scripts/lib/in_xvfb.sh
+
+docs=$PWD/docs
+build=$PWD/build
+example=$PWD/examples/big-dipper.ptn
+work=$(mktemp -d)
+trap 'kill "${tool_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp data/icon.gif "$work/icon.gif"
+gunzip -c data/hip_main.dat.gz > "$work/hip_main.dat"
+cd "$work"
+"$build/src/cli/orvane-cli" atlas --latitude 45 --from 0 --to 0 --step 500 --magnitude 4.5 --neighbours 100 \
+  --out "$work/Atlases/Atlas_45N_0k-0k" 2>/dev/null
+
+"$build/src/gui/orvane" >/dev/null &
+tool_pid=$!
+window=$(xdotool search --sync --name '^Orvane$' | head -1)
+sleep 1
+xdotool windowmove "$window" 0 0
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+click 375 195                                    # Start page: "Astrolabe"
+sleep 0.5
+click 375 53                                     # Choose a pattern
+sleep 1.5
+xdotool type --delay 10 "$example"
+xdotool key Return
+sleep 1
+click 375 99                                     # Choose a map
+sleep 1.5
+xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-0k/Map_0k BP.map"
+xdotool key Return
+sleep 1.5
+xdotool mousemove --window "$window" 437 145 click --repeat 3 1
+xdotool type "1"                                 # angle tolerance
+click 375 197                                    # Start
+sleep 4
+xdotool windowsize "$window" 1500 950            # the Results page is shown now
+sleep 2
+import -window "$window" "$docs/results-page.png"
