@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSize>
+#include <QtGlobal>
 
 #include <optional>
 #include <string>
@@ -62,6 +63,36 @@ const SidecarCandidate& chosen_candidate(const OpenedResult& result, const std::
     return list[static_cast<std::size_t>(request.candidate) - 1];
 }
 
+// While it picks its platform plugin, Qt looks up the user's runtime folder
+// and, when XDG_RUNTIME_DIR is unset (root, cron, a container), warns that
+// it falls back to one in /tmp. Drawing to a file never uses that folder,
+// and the error stream is for the verb's own messages, so for as long as it
+// lives this handler drops QStandardPaths' runtime-folder warnings and hands
+// every other message to the handler it replaced (Qt's own by default).
+// Setting XDG_RUNTIME_DIR instead would make Qt check or create a folder.
+class QuietRuntimeFolderWarnings {
+public:
+    QuietRuntimeFolderWarnings() { previous_ = qInstallMessageHandler(&pass_on); }
+    ~QuietRuntimeFolderWarnings() { qInstallMessageHandler(previous_); }
+    QuietRuntimeFolderWarnings(const QuietRuntimeFolderWarnings&) = delete;
+    QuietRuntimeFolderWarnings& operator=(const QuietRuntimeFolderWarnings&) = delete;
+
+private:
+    static bool about_runtime_folder(QtMsgType type, const QString& message)
+    {
+        return type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+               (message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+                message.contains(QLatin1String("runtime directory")));
+    }
+
+    static void pass_on(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (!about_runtime_folder(type, message)) previous_(type, context, message);
+    }
+
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
 RenderRequest request_of(const Arguments& args)
 {
     RenderRequest request;
@@ -92,6 +123,7 @@ int run_render(const std::vector<std::string>& words)
 
     // Offscreen whatever the environment says: rendering needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QuietRuntimeFolderWarnings quiet;
     int argc = 1;
     char name[] = "orvane-cli";
     char* argv[] = {name, nullptr};

@@ -1,12 +1,16 @@
 #include "opened_result.h"
 
 #include "common/error.h"
+#include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "sidecar_json.h"
 #include "starmap/map_file.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -29,11 +33,43 @@ QString existing_input(const QString& sidecar_path, const SidecarInput& input, c
     return path;
 }
 
+std::string changed_since_search(const SidecarInput& input)
+{
+    return input.path + ": changed since the search (SHA-256 differs)";
+}
+
 void check_digest(const SidecarInput& input, const std::string& read_digest)
 {
-    if (!input.sha256.empty() && input.sha256 != read_digest) {
-        throw Error(input.path + ": changed since the search (SHA-256 differs)");
-    }
+    if (!input.sha256.empty() && input.sha256 != read_digest) throw Error(changed_since_search(input));
+}
+
+// A reader failed on an input the search decoded: when the file's bytes now
+// hash differently from the sidecar's, it was edited or replaced since, and
+// the error says so first, then what the reader found. Only this failing
+// path reads a file a second time.
+void throw_if_changed(const QString& path, const SidecarInput& input, const Error& error)
+{
+    if (input.sha256.empty()) return;
+    const std::optional<std::string> now = sha256_hex_of_file(path);
+    if (now && *now != input.sha256) throw Error(changed_since_search(input) + ": " + error.what());
+}
+
+// Reads an input with `read(path, &digest)`, a reader that hashes the bytes
+// it decodes, and checks the digest against the sidecar's.
+template <typename Read>
+auto read_input(const QString& path, const SidecarInput& input, Read read)
+{
+    std::string digest;
+    auto decoded = [&] {
+        try {
+            return read(path, &digest);
+        } catch (const Error& error) {
+            throw_if_changed(path, input, error);
+            throw;
+        }
+    }();
+    check_digest(input, digest);
+    return decoded;
 }
 
 }  // namespace
@@ -45,17 +81,15 @@ OpenedResult open_result(const QString& sidecar_path)
     if (sidecar.map.file.path.empty()) {
         throw Error(sidecar_path.toStdString() + ": names no map file (the search was given its map as data)");
     }
-    std::string digest;
     // A search given its markers as data names no pattern file: the markers
     // are in the sidecar, and there is no image.
     if (!sidecar.pattern.file.path.empty()) {
-        PatternFile pattern = read_pattern_file(existing_input(sidecar_path, sidecar.pattern.file, "pattern"), &digest);
-        check_digest(sidecar.pattern.file, digest);
-        opened.image = std::move(pattern.image);
+        opened.image = read_input(existing_input(sidecar_path, sidecar.pattern.file, "pattern"), sidecar.pattern.file,
+                                  read_pattern_file)
+                           .image;
     }
-    opened.map =
-        std::make_shared<const Map>(read_map_file(existing_input(sidecar_path, sidecar.map.file, "map"), &digest));
-    check_digest(sidecar.map.file, digest);
+    opened.map = std::make_shared<const Map>(
+        read_input(existing_input(sidecar_path, sidecar.map.file, "map"), sidecar.map.file, read_map_file));
     return opened;
 }
 

@@ -24,7 +24,9 @@ struct OpenedResult {
 // against the sidecar's folder), checking each file's SHA-256 against the
 // sidecar. Throws Error naming the file for a sidecar that is not valid
 // JSON, not an "orvane-result", of a future version or missing a key, and
-// for an input that is missing, unreadable or changed since the search.
+// for an input that is missing, unreadable or changed since the search (an
+// input that no longer reads is called changed when its bytes hash
+// differently, ahead of the reader's own error).
 OpenedResult open_result(const QString& sidecar_path);
 
 }  // namespace orvane

@@ -153,7 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
                        QFile::remove(in(s, "sky.map").c_str());
                        QFile::copy(in(s, "square.ptn").c_str(), in(s, "sky.map").c_str());
                    },
-                   [](const SavedSearch& s) { return in(s, "sky.map") + ": not a map file"; }},
+                   [](const SavedSearch& s) {
+                       return "sky.map: changed since the search (SHA-256 differs): " + in(s, "sky.map") +
+                              ": not a map file";
+                   }},
+        DamageCase{"MapGrewAByte",
+                   [](const SavedSearch& s) {
+                       QFile map(in(s, "sky.map").c_str());
+                       map.open(QIODevice::Append);
+                       map.write("x", 1);
+                   },
+                   [](const SavedSearch& s) {
+                       return "sky.map: changed since the search (SHA-256 differs): " + in(s, "sky.map") +
+                              ": corrupt file: unexpected bytes after the end";
+                   }},
+        DamageCase{"PatternCutShort", [](const SavedSearch& s) { QFile::resize(in(s, "square.ptn").c_str(), 40); },
+                   [](const SavedSearch& s) {
+                       return "square.ptn: changed since the search (SHA-256 differs): " + in(s, "square.ptn") +
+                              ": corrupt file: a key is too long";
+                   }},
         DamageCase{"SidecarTruncated",
                    [](const SavedSearch& s) { edit_sidecar(s, [](QByteArray& text) { text.truncate(60); }); },
                    [](const SavedSearch& s) {
