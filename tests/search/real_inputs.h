@@ -11,11 +11,11 @@
 namespace orvane::testing {
 
 // A map of the shipped catalogue as the Star Map page builds it: latitude
-// 45 north, the present epoch.
-inline std::shared_ptr<const Map> real_map(double magnitude, int neighbours)
+// 45 north, by default the present epoch.
+inline std::shared_ptr<const Map> real_map(double magnitude, int neighbours, int ybp = 0)
 {
     auto map = std::make_shared<Map>(
-        0, AtlasParameters::of({.latitude = 45, .mag_limit = magnitude, .neighbours = neighbours}));
+        ybp, AtlasParameters::of({.latitude = 45, .mag_limit = magnitude, .neighbours = neighbours}));
     map->createMap(Catalogue::read(ORVANE_CATALOGUE_PATH));
     return map;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pattern/marker_table.h"
+#include "starmap/map.h"
 #include "starmap/sky_geometry.h"
 
 #include <cmath>
@@ -43,6 +44,33 @@ inline std::vector<QPoint> project_gnomonic(SkyPoint centre, const std::vector<S
                           y0 - static_cast<int>(std::lround(pixels_per_radian * offset.north))});
     }
     return pixels;
+}
+
+// The direction of the normalised mean of the points' unit vectors.
+inline SkyPoint centroid(const std::vector<SkyPoint>& points)
+{
+    double x = 0, y = 0, z = 0;
+    for (const SkyPoint& p : points) {
+        const double ra = p.ra * kRadiansPerDegree;
+        const double de = p.de * kRadiansPerDegree;
+        x += std::cos(de) * std::cos(ra);
+        y += std::cos(de) * std::sin(ra);
+        z += std::sin(de);
+    }
+    return {std::atan2(y, x) * kDegreesPerRadian, std::atan2(z, std::hypot(x, y)) * kDegreesPerRadian};
+}
+
+// The positions at the map's epoch of the stars of `hips`, in that order;
+// stars missing from the map are left out.
+inline std::vector<SkyPoint> positions_in(const Map& map, const std::vector<std::int32_t>& hips)
+{
+    std::vector<SkyPoint> points;
+    for (const std::int32_t hip : hips) {
+        for (const Star& star : map.stars) {
+            if (star.hip == hip) points.push_back({star.cal_ra, star.cal_de});
+        }
+    }
+    return points;
 }
 
 }  // namespace orvane::testing

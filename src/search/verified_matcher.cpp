@@ -1,0 +1,477 @@
+#include "verified_matcher.h"
+
+#include "common/error.h"
+#include "ordered_parallel.h"
+#include "pattern_geometry.h"
+#include "sky_cap_index.h"
+#include "starmap/sky_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+// Points of a plane as complex numbers in the canvas's axes (x to the
+// right, y downwards); on the sky's tangent plane x is west and y south, so
+// that the sky seen from the ground lies on the canvas without a mirror.
+using PlanePoint = std::complex<double>;
+
+constexpr std::size_t kBestKept = 30;
+// Bounds on the work one pair can cause when a wide radius on a crowded map
+// puts many stars within a marker's reach: each marker keeps the stars
+// nearest its prediction, and the branch and bound ends after this many
+// steps with the best assignment found so far. Both orders are fixed, so
+// the outcome stays deterministic.
+constexpr std::size_t kMaxCandidatesPerMarker = 8;
+constexpr std::size_t kMaxAssignmentSteps = 100'000;
+constexpr double kAcceptableSlack = 1.5;
+constexpr std::size_t kAnchorsPerTask = 32;
+// The finest grid's edge in chord units (about 1.1 degrees, a million
+// cells): about the smallest reach of a marker on the tool's maps.
+constexpr double kIndexCellSize = 0.02;
+
+UnitVector unit_vector_of(const Star& star)
+{
+    const double ra = star.cal_ra * kRadiansPerDegree;
+    const double de = star.cal_de * kRadiansPerDegree;
+    return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
+}
+
+double dot(const UnitVector& a, const UnitVector& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The marker table as the matcher uses it: canvas points as offsets from
+// marker 1, the normalizer (marker 1's nearest marker, as the specified
+// search takes it), and the other markers in the order they are matched,
+// smallest reach first, so that a pair without a star for some marker is
+// dropped after as few lookups as possible.
+struct MatcherPattern {
+    std::vector<PlanePoint> offsets;  // marker - marker 1, table order
+    std::size_t normalizer = 0;
+    std::vector<std::size_t> order;  // markers other than 1 and the normalizer
+    std::vector<double> reach_px;    // per marker (table order): r * (1 + d_m / d_1)
+    double radius_px = 0;            // r
+};
+
+double rms_radius(const MarkerTable& markers)
+{
+    PlanePoint centre = 0;
+    for (const MarkerRecord& marker : markers) centre += PlanePoint(marker.x, marker.y);
+    centre /= static_cast<double>(markers.size());
+    double sum = 0;
+    for (const MarkerRecord& marker : markers) sum += std::norm(PlanePoint(marker.x, marker.y) - centre);
+    return std::sqrt(sum / static_cast<double>(markers.size()));
+}
+
+MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent)
+{
+    check_search_markers(markers);
+    MatcherPattern pattern;
+    const PlanePoint anchor(markers.front().x, markers.front().y);
+    for (const MarkerRecord& marker : markers) pattern.offsets.push_back(PlanePoint(marker.x, marker.y) - anchor);
+    const std::string normalizer_id = normalised_marker_distances(markers).front().id;
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        if (markers[m].id == normalizer_id) pattern.normalizer = m;
+    }
+    pattern.radius_px = radius_percent / 100 * rms_radius(markers);
+    const double d1 = std::abs(pattern.offsets[pattern.normalizer]);
+    for (const PlanePoint& offset : pattern.offsets) {
+        pattern.reach_px.push_back(pattern.radius_px * (1 + std::abs(offset) / d1));
+    }
+    for (std::size_t m = 1; m < markers.size(); ++m) {
+        if (m != pattern.normalizer) pattern.order.push_back(m);
+    }
+    std::stable_sort(pattern.order.begin(), pattern.order.end(),
+                     [&](std::size_t a, std::size_t b) { return pattern.reach_px[a] < pattern.reach_px[b]; });
+    return pattern;
+}
+
+// A plane tangent to the sky, gnomonic, in PlanePoint axes.
+class TangentPlane {
+public:
+    explicit TangentPlane(const UnitVector& centre) : centre_(centre)
+    {
+        const double ra = std::atan2(centre[1], centre[0]);
+        const double de = std::atan2(centre[2], std::hypot(centre[0], centre[1]));
+        east_ = {-std::sin(ra), std::cos(ra), 0};
+        north_ = {-std::sin(de) * std::cos(ra), -std::sin(de) * std::sin(ra), std::cos(de)};
+    }
+
+    // The star's image, or nothing when it is 90 degrees or more away.
+    std::optional<PlanePoint> project(const UnitVector& star) const
+    {
+        const double cos_distance = dot(star, centre_);
+        if (!(cos_distance > 0)) return std::nullopt;
+        return PlanePoint(-dot(star, east_) / cos_distance, -dot(star, north_) / cos_distance);
+    }
+
+    // The direction whose image is `point`.
+    UnitVector direction(PlanePoint point) const
+    {
+        const double east = -point.real();
+        const double north = -point.imag();
+        UnitVector v{};
+        for (std::size_t k = 0; k < 3; ++k) v[k] = centre_[k] + east * east_[k] + north * north_[k];
+        const double length = std::sqrt(dot(v, v));
+        for (double& c : v) c /= length;
+        return v;
+    }
+
+private:
+    UnitVector centre_;
+    UnitVector east_{};
+    UnitVector north_{};
+};
+
+// Running sums of matched pairs (x on the sky's plane, y on the canvas)
+// from which the residual of the least-squares similarity x -> y follows
+// in closed form: SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
+struct PairSums {
+    double count = 0;
+    PlanePoint sx = 0;
+    PlanePoint sy = 0;
+    double sxx = 0;
+    double syy = 0;
+    PlanePoint sxy = 0;
+
+    PairSums with(PlanePoint x, PlanePoint y) const
+    {
+        return {count + 1, sx + x, sy + y, sxx + std::norm(x), syy + std::norm(y), sxy + std::conj(x) * y};
+    }
+
+    double squared_residual() const
+    {
+        const double xx = sxx - std::norm(sx) / count;
+        const double yy = syy - std::norm(sy) / count;
+        const PlanePoint xy = sxy - std::conj(sx) * sy / count;
+        if (!(xx > 0)) return yy;
+        return std::max(0.0, yy - std::norm(xy) / xx);
+    }
+};
+
+struct StarCandidate {
+    double miss;  // squared distance from the prediction on the anchor's plane
+    std::uint32_t star;
+    PlanePoint image;  // on the plane of the assignment (see Matcher::match_pair)
+};
+
+bool before(const StarCandidate& a, const StarCandidate& b)
+{
+    return a.miss < b.miss || (a.miss == b.miss && a.star < b.star);
+}
+
+// Order of the ranking: rms_fraction, then the HIP numbers in marker order.
+struct RankKey {
+    double rms_fraction;
+    std::vector<std::int32_t> hips;
+
+    bool operator<(const RankKey& other) const
+    {
+        if (rms_fraction != other.rms_fraction) return rms_fraction < other.rms_fraction;
+        return hips < other.hips;
+    }
+};
+
+struct RankedEntry {
+    RankKey key;
+    VerifiedCandidate candidate;
+};
+
+// The best kBestKept entries, in rank order, and the count of all offered.
+struct BestList {
+    std::size_t accepted = 0;
+    std::vector<RankedEntry> entries;
+
+    void offer(RankedEntry entry)
+    {
+        ++accepted;
+        if (entries.size() == kBestKept && !(entry.key < entries.back().key)) return;
+        const auto place = std::upper_bound(entries.begin(), entries.end(), entry,
+                                            [](const RankedEntry& a, const RankedEntry& b) { return a.key < b.key; });
+        entries.insert(place, std::move(entry));
+        if (entries.size() > kBestKept) entries.pop_back();
+    }
+
+    void merge(BestList other)
+    {
+        const std::size_t accepted_before = accepted;
+        for (RankedEntry& entry : other.entries) offer(std::move(entry));
+        accepted = accepted_before + other.accepted;
+    }
+};
+
+class Matcher {
+public:
+    Matcher(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
+        : map_(map),
+          markers_(markers),
+          pattern_(matcher_pattern(markers, settings.radius_percent)),
+          lookup_(settings.lookup)
+    {
+        vectors_.reserve(map.stars.size());
+        for (const Star& star : map.stars) vectors_.push_back(unit_vector_of(star));
+        if (lookup_ == StarLookup::Index) index_.emplace(vectors_, kIndexCellSize);
+        // An accepted candidate has every residual within the radius, so its
+        // sum of squares is at most count * r^2. The branch and bound
+        // measures residuals on the plane at the predicted centroid, the
+        // acceptance on the plane at the stars' centroid; the two differ by
+        // far less than the factor 1.5 allowed here, so nothing acceptable is
+        // cut.
+        acceptable_squares_ =
+            kAcceptableSlack * static_cast<double>(markers.size()) * pattern_.radius_px * pattern_.radius_px;
+    }
+
+    BestList match_anchors(std::size_t first, std::size_t last) const
+    {
+        BestList best;
+        Scratch scratch(markers_.size());
+        for (std::size_t anchor = first; anchor < last; ++anchor) {
+            const TangentPlane plane(vectors_[anchor]);
+            for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
+                match_pair(static_cast<std::uint32_t>(anchor), partner, plane, scratch, best);
+            }
+        }
+        return best;
+    }
+
+private:
+    struct Scratch {
+        explicit Scratch(std::size_t markers) : candidates(markers), chosen(markers), best(markers), open(markers) {}
+        std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
+        std::vector<std::uint32_t> nearby;
+        std::vector<std::uint32_t> chosen;  // per marker, during the branch and bound
+        std::vector<std::uint32_t> best;
+        double best_residual = 0;
+        bool found = false;
+        std::size_t steps = 0;
+        double acceptable_squares = 0;
+        std::vector<char> open;             // per marker (table order): not yet assigned
+        std::vector<std::size_t> assigned;  // markers assigned so far, in order
+    };
+
+    void match_pair(std::uint32_t anchor, std::uint32_t partner, const TangentPlane& plane, Scratch& scratch,
+                    BestList& best) const
+    {
+        const std::optional<PlanePoint> partner_image = plane.project(vectors_[partner]);
+        if (!partner_image) return;
+        const PlanePoint similarity = *partner_image / pattern_.offsets[pattern_.normalizer];
+        const double scale = std::abs(similarity);  // plane units per canvas pixel
+        if (!(scale > 0)) return;
+        for (const std::size_t marker : pattern_.order) {
+            const PlanePoint prediction = similarity * pattern_.offsets[marker];
+            find_candidates(plane, prediction, scale * pattern_.reach_px[marker], anchor, partner, scratch,
+                            scratch.candidates[marker]);
+            if (scratch.candidates[marker].empty()) return;
+        }
+        // The assignment is judged as the fit will judge it: on the plane
+        // at the group's centroid, here that of the predicted positions,
+        // which the matched stars' centroid differs from by a fraction of
+        // the radius. (The plane at the anchor would distort a large
+        // pattern by as much as the radius allows.)
+        const std::optional<TangentPlane> group_plane = plane_of_predictions(plane, similarity, anchor, partner);
+        if (!group_plane) return;
+        for (const std::size_t marker : pattern_.order) {
+            for (StarCandidate& candidate : scratch.candidates[marker]) {
+                const std::optional<PlanePoint> image = group_plane->project(vectors_[candidate.star]);
+                if (!image) return;
+                candidate.image = *image;
+            }
+        }
+        const std::optional<PlanePoint> anchor_image = group_plane->project(vectors_[anchor]);
+        const std::optional<PlanePoint> partner_on_group = group_plane->project(vectors_[partner]);
+        if (!anchor_image || !partner_on_group) return;
+        scratch.chosen[0] = anchor;
+        scratch.chosen[pattern_.normalizer] = partner;
+        scratch.found = false;
+        scratch.steps = 0;
+        scratch.acceptable_squares = acceptable_squares_;
+        scratch.assigned.clear();
+        for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
+        const PairSums sums = PairSums{}
+                                  .with(*anchor_image, pattern_.offsets[0])
+                                  .with(*partner_on_group, pattern_.offsets[pattern_.normalizer]);
+        assign(sums, scratch);
+        if (scratch.found) accept(scratch.best, best);
+    }
+
+    // The plane at the normalised mean of the anchor, the partner and the
+    // predicted positions of the other markers; nothing when the mean has
+    // no direction.
+    std::optional<TangentPlane> plane_of_predictions(const TangentPlane& anchor_plane, PlanePoint similarity,
+                                                     std::uint32_t anchor, std::uint32_t partner) const
+    {
+        UnitVector sum = vectors_[anchor];
+        const auto add = [&sum](const UnitVector& v) {
+            for (std::size_t k = 0; k < 3; ++k) sum[k] += v[k];
+        };
+        add(vectors_[partner]);
+        for (const std::size_t marker : pattern_.order) {
+            add(anchor_plane.direction(similarity * pattern_.offsets[marker]));
+        }
+        const double length = std::sqrt(dot(sum, sum));
+        if (!(length > 0)) return std::nullopt;
+        for (double& c : sum) c /= length;
+        return TangentPlane(sum);
+    }
+
+    // The stars other than the anchor and the partner whose image lies
+    // within `reach` of `prediction`, nearest first, at most
+    // kMaxCandidatesPerMarker.
+    void find_candidates(const TangentPlane& plane, PlanePoint prediction, double reach, std::uint32_t anchor,
+                         std::uint32_t partner, Scratch& scratch, std::vector<StarCandidate>& out) const
+    {
+        out.clear();
+        const double reach_squared = reach * reach;
+        const auto consider = [&](std::uint32_t star) {
+            if (star == anchor || star == partner) return;
+            const std::optional<PlanePoint> image = plane.project(vectors_[star]);
+            if (!image) return;
+            const double miss = std::norm(*image - prediction);
+            if (miss <= reach_squared) out.push_back({miss, star, *image});
+        };
+        if (index_) {
+            // Gnomonic images are never closer than the stars' angular
+            // distance, so the cap of angle `reach` about the prediction
+            // holds every star within reach on the plane.
+            const double angle = std::min(reach * (1 + 1e-9) + 1e-12, std::numbers::pi);
+            scratch.nearby.clear();
+            index_->collect(plane.direction(prediction), 2 * std::sin(angle / 2), scratch.nearby);
+            for (const std::uint32_t star : scratch.nearby) consider(star);
+        } else {
+            for (std::uint32_t star = 0; star < vectors_.size(); ++star) consider(star);
+        }
+        std::sort(out.begin(), out.end(), before);
+        if (out.size() > kMaxCandidatesPerMarker) out.resize(kMaxCandidatesPerMarker);
+    }
+
+    // Branch and bound over the markers still open. Adding pairs never
+    // lowers the least-squares residual, so a partial assignment is dropped
+    // when its residual reaches the bound (the best complete assignment so
+    // far, or before there is one, the largest sum of squares an accepted
+    // candidate can have: acceptable_squares), and when some open marker
+    // has no free star that keeps it below. The open marker with the fewest
+    // such stars is assigned next (first in pattern_.order on a tie), which
+    // keeps the tree small; the order depends on the data only.
+    void assign(const PairSums& sums, Scratch& scratch) const
+    {
+        if (++scratch.steps > kMaxAssignmentSteps) return;
+        if (sums.squared_residual() >= bound(scratch)) return;
+        if (scratch.assigned.size() == pattern_.order.size()) {
+            scratch.found = true;
+            scratch.best_residual = sums.squared_residual();
+            scratch.best = scratch.chosen;
+            return;
+        }
+        const std::optional<std::size_t> marker = most_constrained_open_marker(sums, scratch);
+        if (!marker) return;
+        scratch.open[*marker] = false;
+        scratch.assigned.push_back(*marker);
+        for (const StarCandidate& candidate : scratch.candidates[*marker]) {
+            if (taken(candidate.star, scratch)) continue;
+            const PairSums with = sums.with(candidate.image, pattern_.offsets[*marker]);
+            if (with.squared_residual() >= bound(scratch)) continue;
+            scratch.chosen[*marker] = candidate.star;
+            assign(with, scratch);
+        }
+        scratch.assigned.pop_back();
+        scratch.open[*marker] = true;
+    }
+
+    static double bound(const Scratch& scratch)
+    {
+        return scratch.found ? scratch.best_residual : scratch.acceptable_squares;
+    }
+
+    // The open marker with the fewest free stars that keep the residual
+    // below the bound; nothing when some open marker has none.
+    std::optional<std::size_t> most_constrained_open_marker(const PairSums& sums, const Scratch& scratch) const
+    {
+        std::optional<std::size_t> chosen;
+        std::size_t fewest = std::numeric_limits<std::size_t>::max();
+        for (const std::size_t marker : pattern_.order) {
+            if (!scratch.open[marker]) continue;
+            std::size_t viable = 0;
+            for (const StarCandidate& candidate : scratch.candidates[marker]) {
+                if (taken(candidate.star, scratch)) continue;
+                if (sums.with(candidate.image, pattern_.offsets[marker]).squared_residual() < bound(scratch)) ++viable;
+            }
+            if (viable == 0) return std::nullopt;
+            if (viable < fewest) {
+                fewest = viable;
+                chosen = marker;
+            }
+        }
+        return chosen;
+    }
+
+    bool taken(std::uint32_t star, const Scratch& scratch) const
+    {
+        if (star == scratch.chosen[0] || star == scratch.chosen[pattern_.normalizer]) return true;
+        for (const std::size_t marker : scratch.assigned) {
+            if (scratch.chosen[marker] == star) return true;
+        }
+        return false;
+    }
+
+    void accept(const std::vector<std::uint32_t>& stars, BestList& best) const
+    {
+        std::vector<Star> chosen;
+        chosen.reserve(stars.size());
+        for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
+        std::optional<CandidateFit> fit = fit_candidate(chosen, markers_);
+        if (!fit) return;
+        for (const double residual : fit->residual_px) {
+            if (!(residual <= pattern_.radius_px)) return;
+        }
+        RankKey key{fit->rms_fraction, {}};
+        for (const Star& star : chosen) key.hips.push_back(star.hip);
+        best.offer({std::move(key), {stars, std::move(*fit)}});
+    }
+
+    const Map& map_;
+    const MarkerTable& markers_;
+    MatcherPattern pattern_;
+    StarLookup lookup_;
+    std::vector<UnitVector> vectors_;
+    std::optional<SkyCapIndex> index_;
+    double acceptable_squares_ = 0;
+};
+
+}  // namespace
+
+double checked_match_radius(double percent, const std::string& what)
+{
+    if (!(std::isfinite(percent) && percent > 0 && percent <= kMaxMatchRadiusPercent)) {
+        throw Error(what + " must be a number above 0 and at most 50");
+    }
+    return percent;
+}
+
+VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
+{
+    checked_match_radius(settings.radius_percent, "the match radius");
+    const Matcher matcher(map, markers, settings);
+    const std::size_t anchors = map.stars.size();
+    const std::size_t tasks = (anchors + kAnchorsPerTask - 1) / kAnchorsPerTask;
+    const unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    BestList best;
+    ordered_parallel_for<BestList>(
+        tasks, threads, 4 * std::size_t{threads},
+        [&](std::size_t task) {
+            const std::size_t first = task * kAnchorsPerTask;
+            return matcher.match_anchors(first, std::min(anchors, first + kAnchorsPerTask));
+        },
+        [&](std::size_t, BestList found) { best.merge(std::move(found)); });
+    VerifiedMatches result{best.accepted, {}};
+    for (RankedEntry& entry : best.entries) result.best.push_back(std::move(entry.candidate));
+    return result;
+}
+
+}  // namespace orvane

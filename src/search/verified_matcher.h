@@ -1,0 +1,67 @@
+#pragma once
+
+#include "candidate_fit.h"
+#include "pattern/marker_table.h"
+#include "starmap/map.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace orvane {
+
+// The match radius r as a percentage of the pattern's RMS radius about its
+// centroid: the default, and the largest the tool accepts.
+inline constexpr double kDefaultMatchRadiusPercent = 5;
+inline constexpr double kMaxMatchRadiusPercent = 50;
+
+// The radius, refused with Error naming `what` unless it is a finite number
+// above 0 and at most kMaxMatchRadiusPercent.
+double checked_match_radius(double percent, const std::string& what);
+
+// How the verified matcher finds the stars near a predicted position: from
+// a spatial index on the unit sphere, or (the plain twin, for tests and
+// benchmarks) by scanning every star of the map.
+enum class StarLookup { Index, Scan };
+
+struct VerifiedSettings {
+    double radius_percent = kDefaultMatchRadiusPercent;
+    unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+    StarLookup lookup = StarLookup::Index;
+};
+
+// One accepted star group: a distinct star for every marker.
+struct VerifiedCandidate {
+    std::vector<std::uint32_t> stars;  // per marker in table order: index into the map's star list
+    CandidateFit fit;                  // the results fit of these stars to the markers
+};
+
+struct VerifiedMatches {
+    std::size_t accepted = 0;             // candidates accepted over the whole map
+    std::vector<VerifiedCandidate> best;  // the best 30, in rank order
+};
+
+// The verified matcher. For every star of the map as the anchor (marker 1)
+// and every star of its neighbour row as the partner of marker 1's nearest
+// marker, the pair fixes a similarity from the canvas to the plane tangent
+// to the sky at the anchor (north up, east to the left, as in the fit).
+// Every other marker m is predicted through it; its candidates are the
+// stars (other than the anchor and the partner) within its reach,
+// r * (1 + d_m / d_1) pattern pixels scaled to the sky, where r is the
+// radius in pixels, d_m marker m's distance from marker 1 and d_1 the
+// normalizer's. Among the one-to-one assignments of candidates to markers,
+// the one with the smallest least-squares similarity residual is chosen
+// (branch and bound; residuals measured in that same tangent plane, where
+// the pair's similarity lives). It is accepted when every marker has a star
+// and every residual of the results fit (fit_candidate) is at most r.
+// Ranked by the fit's rms_fraction, then by the stars' HIP numbers in marker
+// order. Positions are those at the map's epoch (cal_ra, cal_de). On a
+// crowded map with a wide radius, each marker keeps its 8 stars nearest the
+// prediction and one pair's branch and bound is cut after 100,000 steps.
+//
+// Deterministic: any thread count and either lookup give the same result.
+// Throws Error for a marker table the search refuses.
+VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings);
+
+}  // namespace orvane

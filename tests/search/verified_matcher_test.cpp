@@ -1,0 +1,198 @@
+// The verified matcher: its spatial lookup against the plain scan, one star
+// per marker, and real constellations found with the right stars.
+#include "search/verified_matcher.h"
+#include "common/error.h"
+#include "search/real_inputs.h"
+#include "search/sky_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+
+namespace orvane {
+namespace {
+
+constexpr std::uint32_t kSeed = 20261216;
+
+// Stars spread over a 40 by 40 degree field about RA 150, Dec 30, with a
+// few pairs almost on top of each other (a hundred-thousandth of a degree).
+Map random_field(std::mt19937& random, std::size_t count, int neighbours)
+{
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = neighbours}));
+    std::uniform_real_distribution<double> ra(130, 170);
+    std::uniform_real_distribution<double> de(10, 50);
+    std::uniform_real_distribution<double> mag(1, 6.5);
+    std::int32_t hip = 1;
+    for (std::size_t s = 0; s < count; ++s) {
+        const double a = ra(random);
+        const double d = de(random);
+        map.stars.push_back(Star{hip++, mag(random), a, d, 0, 0, a, d});
+        if (s % 50 == 0) map.stars.push_back(Star{hip++, mag(random), a + 1e-5, d, 0, 0, a + 1e-5, d});
+    }
+    map.build_tables();
+    return map;
+}
+
+std::vector<testing::SkyPoint> positions_of(const Map& map, const std::vector<std::size_t>& places)
+{
+    std::vector<testing::SkyPoint> points;
+    for (const std::size_t s : places) points.push_back({map.stars[s].cal_ra, map.stars[s].cal_de});
+    return points;
+}
+
+// The stars as a hand marks them on a photograph of the sky taken towards
+// their centroid: turned by `turn_deg`, jittered by up to `jitter` pixels.
+MarkerTable marked_pattern(const std::vector<testing::SkyPoint>& points, double turn_deg, double jitter,
+                           std::mt19937& random)
+{
+    const std::vector<QPoint> upright = testing::project_gnomonic(testing::centroid(points), points, 3000, 0, 0);
+    std::uniform_real_distribution<double> shake(-jitter, jitter);
+    const double turn = turn_deg * kRadiansPerDegree;
+    std::vector<QPoint> turned;
+    for (const QPoint& p : upright) {
+        const double x = p.x() * std::cos(turn) - p.y() * std::sin(turn);
+        const double y = p.x() * std::sin(turn) + p.y() * std::cos(turn);
+        turned.push_back({static_cast<int>(std::lround(2000 + x + shake(random))),
+                          static_cast<int>(std::lround(2000 + y + shake(random)))});
+    }
+    return number_markers(turned);
+}
+
+void expect_same(const VerifiedMatches& fast, const VerifiedMatches& plain, const std::string& what)
+{
+    EXPECT_EQ(fast.accepted, plain.accepted) << what;
+    ASSERT_EQ(fast.best.size(), plain.best.size()) << what;
+    for (std::size_t i = 0; i < fast.best.size(); ++i) {
+        EXPECT_EQ(fast.best[i].stars, plain.best[i].stars) << what << " rank " << i + 1;
+        EXPECT_EQ(fast.best[i].fit.rms_fraction, plain.best[i].fit.rms_fraction) << what << " rank " << i + 1;
+    }
+}
+
+void expect_distinct_stars(const VerifiedMatches& matches)
+{
+    for (const VerifiedCandidate& candidate : matches.best) {
+        const std::set<std::uint32_t> distinct(candidate.stars.begin(), candidate.stars.end());
+        EXPECT_EQ(distinct.size(), candidate.stars.size());
+    }
+}
+
+// The index finds exactly the stars the scan finds, on random fields and
+// patterns: drawn from the field's stars, with two equal marker distances,
+// and at a radius wide enough for many candidates per marker.
+TEST(VerifiedMatcher, TheIndexAndTheScanGiveTheSameCandidates)
+{
+    std::mt19937 random(kSeed);
+    SCOPED_TRACE("seed " + std::to_string(kSeed));
+    for (int round = 0; round < 6; ++round) {
+        const Map map = random_field(random, 400, 25);
+        std::uniform_int_distribution<std::size_t> pick(0, map.stars.size() - 1);
+        std::vector<std::size_t> places;
+        const std::size_t anchor = pick(random);
+        places.push_back(anchor);
+        for (std::size_t j = 0; places.size() < std::size_t(4 + round % 4) && j < map.row_size(); j += 2) {
+            places.push_back(map.neighbours_of(anchor)[j]);
+        }
+        MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
+        if (round == 5) markers = number_markers({{500, 500}, {600, 500}, {500, 600}, {380, 420}, {640, 660}});
+        for (const double radius : {5.0, 15.0}) {
+            const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
+            const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
+            const VerifiedMatches plain = find_verified_matches(
+                map, markers, {.radius_percent = radius, .threads = 1, .lookup = StarLookup::Scan});
+            expect_same(fast, plain, what);
+            expect_distinct_stars(fast);
+            if (round < 5) {
+                EXPECT_GT(fast.accepted, 0u) << what << ": the drawn stars themselves";
+            }
+        }
+    }
+}
+
+// A small group of stars alone in its part of the sky (the nearest other
+// star 60 degrees away): five markers on five of its stars are found, and a
+// sixth marker four degrees off, where there is no star, leaves no
+// candidate at all, never one with a star used twice.
+TEST(VerifiedMatcher, AMarkerFarFromEveryStarGivesNoCandidate)
+{
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 5}));
+    const std::vector<testing::SkyPoint> group = {{100, 20},    {101, 20.5},   {100.4, 21.3},
+                                                  {99.2, 20.8}, {100.7, 19.2}, {101.6, 21.1}};
+    const std::vector<testing::SkyPoint> elsewhere = {{160, 20}, {161, 22}, {40, -10}, {250, 60}};
+    std::int32_t hip = 1;
+    for (const auto& list : {group, elsewhere}) {
+        for (const testing::SkyPoint& p : list) map.stars.push_back(Star{hip++, 4, p.ra, p.de, 0, 0, p.ra, p.de});
+    }
+    map.build_tables();
+    std::vector<testing::SkyPoint> marked(group.begin(), group.begin() + 5);
+    std::mt19937 random(kSeed);
+    const MarkerTable found = marked_pattern(marked, 0, 0, random);
+    ASSERT_GT(find_verified_matches(map, found, {}).accepted, 0u);
+
+    marked.push_back({96.5, 18.5});
+    const MarkerTable lost = marked_pattern(marked, 0, 0, random);
+    for (const StarLookup lookup : {StarLookup::Index, StarLookup::Scan}) {
+        const VerifiedMatches none = find_verified_matches(map, lost, {.lookup = lookup});
+        EXPECT_EQ(none.accepted, 0u);
+        EXPECT_TRUE(none.best.empty());
+    }
+}
+
+TEST(VerifiedMatcher, RefusesARadiusOutOfRange)
+{
+    const Map map = [] {
+        std::mt19937 random(kSeed);
+        return random_field(random, 50, 5);
+    }();
+    const MarkerTable markers = number_markers({{0, 0}, {10, 0}, {0, 10}});
+    for (const double radius : {0.0, -1.0, 50.5, std::nan("")}) {
+        EXPECT_THROW(find_verified_matches(map, markers, {.radius_percent = radius}), Error) << radius;
+    }
+}
+
+// The Big Dipper, Dubhe first, as a hand marks it on a photograph.
+const std::vector<std::int32_t> kBigDipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
+constexpr std::int32_t kMizar = 65378;
+constexpr std::int32_t kAlcor = 65477;  // 12 arcminutes from Mizar: a few pixels may rightly prefer it
+
+struct DipperCase {
+    double magnitude;
+    int ybp;
+};
+
+class VerifiedDipper : public ::testing::TestWithParam<DipperCase> {};
+
+TEST_P(VerifiedDipper, IsTheFirstCandidateWithEveryStarRight)
+{
+    const auto [magnitude, ybp] = GetParam();
+    const auto map = testing::real_map(magnitude, 100, ybp);
+    std::vector<std::size_t> places;
+    for (const std::int32_t hip : kBigDipper) {
+        places.push_back(testing::star_place(*map, hip));
+        ASSERT_EQ(map->stars[places.back()].hip, hip) << "missing from the map";
+    }
+    std::mt19937 random(kSeed + static_cast<std::uint32_t>(ybp));
+    const MarkerTable markers = marked_pattern(positions_of(*map, places), 30, 3, random);
+    const VerifiedMatches matches = find_verified_matches(*map, markers, {});
+    ASSERT_FALSE(matches.best.empty());
+    const VerifiedCandidate& first = matches.best.front();
+    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
+        const std::int32_t hip = map->stars[first.stars[k]].hip;
+        if (kBigDipper[k] == kMizar && hip == kAlcor) continue;
+        EXPECT_EQ(hip, kBigDipper[k]) << "marker " << k + 1;
+    }
+    EXPECT_LT(first.fit.rms_fraction, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealMaps, VerifiedDipper,
+                         ::testing::Values(DipperCase{4.5, 0}, DipperCase{5.5, 0}, DipperCase{4.5, 20'000}),
+                         [](const ::testing::TestParamInfo<DipperCase>& param_info) {
+                             const DipperCase& c = param_info.param;
+                             return "Magnitude" + std::to_string(int(c.magnitude * 10)) + "At" + std::to_string(c.ybp) +
+                                    "BP";
+                         });
+
+}  // namespace
+}  // namespace orvane
