@@ -47,6 +47,7 @@ constexpr auto kScan = StarLookup::Scan;
 // magnitude 4.5 map keeps it to seconds.
 ORVANE_VERIFIED_BENCHMARK(m45_k100_scan, kScan, 1, 4.5, 100)->Iterations(1)->Repetitions(3);
 ORVANE_VERIFIED_BENCHMARK(m45_k100_index_1thread, kIndex, 1, 4.5, 100)->Repetitions(5);
+ORVANE_VERIFIED_BENCHMARK(m45_k100_index, kIndex, 0, 4.5, 100)->Repetitions(5);
 ORVANE_VERIFIED_BENCHMARK(m65_k100_index_1thread, kIndex, 1, 6.5, 100)->Repetitions(5);
 ORVANE_VERIFIED_BENCHMARK(m65_k100_index, kIndex, 0, 6.5, 100)->Repetitions(5);
 ORVANE_VERIFIED_BENCHMARK(m55_k1000_index, kIndex, 0, 5.5, 1000)->Repetitions(5);

@@ -7,6 +7,7 @@
 #include "starmap/sky_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -371,14 +372,27 @@ private:
         }
         const std::optional<std::size_t> marker = most_constrained_open_marker(sums, scratch);
         if (!marker) return;
+        // The marker's free stars, best fitting first: a good complete
+        // assignment found early tightens the bound for the rest.
+        const std::vector<StarCandidate>& candidates = scratch.candidates[*marker];
+        std::array<std::pair<double, std::size_t>, kMaxCandidatesPerMarker> tries{};
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (taken(candidates[i].star, scratch)) continue;
+            // Insertion in order: at most kMaxCandidatesPerMarker entries.
+            const std::pair<double, std::size_t> entry{
+                sums.with(candidates[i].image, pattern_.offsets[*marker]).squared_residual(), i};
+            std::size_t place = count++;
+            for (; place > 0 && entry < tries[place - 1]; --place) tries[place] = tries[place - 1];
+            tries[place] = entry;
+        }
         scratch.open[*marker] = false;
         scratch.assigned.push_back(*marker);
-        for (const StarCandidate& candidate : scratch.candidates[*marker]) {
-            if (taken(candidate.star, scratch)) continue;
-            const PairSums with = sums.with(candidate.image, pattern_.offsets[*marker]);
-            if (with.squared_residual() >= bound(scratch)) continue;
+        for (std::size_t t = 0; t < count; ++t) {
+            if (tries[t].first >= bound(scratch)) break;
+            const StarCandidate& candidate = candidates[tries[t].second];
             scratch.chosen[*marker] = candidate.star;
-            assign(with, scratch);
+            assign(sums.with(candidate.image, pattern_.offsets[*marker]), scratch);
         }
         scratch.assigned.pop_back();
         scratch.open[*marker] = true;
