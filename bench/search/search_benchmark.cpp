@@ -10,26 +10,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <sstream>
 
 namespace orvane {
 namespace {
-
-std::shared_ptr<const Map> cached_map(double magnitude, int neighbours)
-{
-    static std::map<std::pair<double, int>, std::shared_ptr<const Map>> maps;
-    auto& map = maps[{magnitude, neighbours}];
-    if (!map) map = testing::real_map(magnitude, neighbours);
-    return map;
-}
 
 // One whole search as the search page runs it: geometry, search, rankings
 // and the result file (removed again outside the timing).
 void BM_Search(benchmark::State& state, SearchMethod method, unsigned threads, double magnitude, int neighbours,
                double dist_dev, double ang_dev)
 {
-    const auto map = cached_map(magnitude, neighbours);
+    const auto map = testing::cached_real_map(magnitude, neighbours);
     const MarkerTable markers = testing::neighbourhood_pattern(
         *map, testing::star_place(*map, testing::kBenchmarkMasterHip), testing::kBenchmarkMarkers);
     QTemporaryDir folder;

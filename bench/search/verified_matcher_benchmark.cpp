@@ -9,22 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-
 namespace orvane {
 namespace {
 
-std::shared_ptr<const Map> cached_map(double magnitude, int neighbours)
-{
-    static std::map<std::pair<double, int>, std::shared_ptr<const Map>> maps;
-    auto& map = maps[{magnitude, neighbours}];
-    if (!map) map = testing::real_map(magnitude, neighbours);
-    return map;
-}
-
 void BM_Verified(benchmark::State& state, StarLookup lookup, unsigned threads, double magnitude, int neighbours)
 {
-    const auto map = cached_map(magnitude, neighbours);
+    const auto map = testing::cached_real_map(magnitude, neighbours);
     const std::vector<testing::SkyPoint> stars =
         testing::positions_in(*map, {54061, 53910, 58001, 59774, 62956, 65378, 67301, 41704});
     const MarkerTable markers =

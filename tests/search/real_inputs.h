@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace orvane::testing {
 
@@ -17,6 +19,16 @@ inline std::shared_ptr<const Map> real_map(double magnitude, int neighbours, int
     auto map = std::make_shared<Map>(
         ybp, AtlasParameters::of({.latitude = 45, .mag_limit = magnitude, .neighbours = neighbours}));
     map->createMap(Catalogue::read(ORVANE_CATALOGUE_PATH));
+    return map;
+}
+
+// real_map, built once per magnitude and number of neighbours for the life
+// of the process (benchmarks reuse the maps between cases). Not thread-safe.
+inline std::shared_ptr<const Map> cached_real_map(double magnitude, int neighbours)
+{
+    static std::map<std::pair<double, int>, std::shared_ptr<const Map>> maps;
+    auto& map = maps[{magnitude, neighbours}];
+    if (!map) map = real_map(magnitude, neighbours);
     return map;
 }
 
