@@ -18,20 +18,6 @@ namespace {
 // a positive angle turns clockwise on the screen.
 using PlanePoint = std::complex<double>;
 
-using Vector3 = std::array<double, 3>;
-
-double dot(const Vector3& a, const Vector3& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vector3 unit_vector(const SkyPosition& position)
-{
-    const double ra = position.ra * kRadiansPerDegree;
-    const double de = position.de * kRadiansPerDegree;
-    return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
-}
-
 PlanePoint as_plane_point(const CanvasPoint& point)
 {
     return {point.x, point.y};
@@ -118,21 +104,25 @@ std::optional<CandidateFit> fit_of(const std::vector<PlanePoint>& source, const 
 
 std::optional<GroupProjection> GroupProjection::at_centroid(std::span<const SkyPosition> stars)
 {
-    Vector3 sum = {0, 0, 0};
+    UnitVector sum = {0, 0, 0};
     for (const SkyPosition& star : stars) {
-        const Vector3 vector = unit_vector(star);
+        const UnitVector vector = unit_vector(star);
         for (std::size_t k = 0; k < 3; ++k) sum[k] += vector[k];
     }
     const double length = std::sqrt(dot(sum, sum));
     if (!(length > 0)) return std::nullopt;
-    const Vector3 centre = {sum[0] / length, sum[1] / length, sum[2] / length};
+    return tangent_at({sum[0] / length, sum[1] / length, sum[2] / length});
+}
+
+GroupProjection GroupProjection::tangent_at(const UnitVector& centre)
+{
     const double ra = std::atan2(centre[1], centre[0]);
     const double de = std::atan2(centre[2], std::hypot(centre[0], centre[1]));
     return GroupProjection(centre, {-std::sin(ra), std::cos(ra), 0},
                            {-std::sin(de) * std::cos(ra), -std::sin(de) * std::sin(ra), std::cos(de)});
 }
 
-GroupProjection::GroupProjection(const Vector3& centre, const Vector3& east, const Vector3& north)
+GroupProjection::GroupProjection(const UnitVector& centre, const UnitVector& east, const UnitVector& north)
     : centre_(centre), east_(east), north_(north)
 {
 }
@@ -146,7 +136,11 @@ SkyPosition GroupProjection::centre() const
 
 std::optional<CanvasPoint> GroupProjection::project(const SkyPosition& position) const
 {
-    const Vector3 star = unit_vector(position);
+    return project_direction(unit_vector(position));
+}
+
+std::optional<CanvasPoint> GroupProjection::project_direction(const UnitVector& star) const
+{
     const double cos_distance = dot(star, centre_);
     if (!(cos_distance > 0)) return std::nullopt;
     const double east = dot(star, east_) / cos_distance;
@@ -154,14 +148,27 @@ std::optional<CanvasPoint> GroupProjection::project(const SkyPosition& position)
     return CanvasPoint{-east, -north};
 }
 
+UnitVector GroupProjection::unnormalised_direction(const CanvasPoint& point) const
+{
+    UnitVector direction;
+    for (std::size_t k = 0; k < 3; ++k) direction[k] = centre_[k] - east_[k] * point.x - north_[k] * point.y;
+    return direction;
+}
+
 SkyPosition GroupProjection::unproject(const CanvasPoint& point) const
 {
-    // The point's direction is centre + east * (-x) + north * (-y), normalised.
-    Vector3 direction;
-    for (std::size_t k = 0; k < 3; ++k) direction[k] = centre_[k] - east_[k] * point.x - north_[k] * point.y;
+    const UnitVector direction = unnormalised_direction(point);
     const double ra = std::atan2(direction[1], direction[0]) * kDegreesPerRadian;
     const double de = std::atan2(direction[2], std::hypot(direction[0], direction[1])) * kDegreesPerRadian;
     return {ra < 0 ? ra + 360 : ra, de};
+}
+
+UnitVector GroupProjection::direction_of(const CanvasPoint& point) const
+{
+    UnitVector direction = unnormalised_direction(point);
+    const double length = std::sqrt(dot(direction, direction));
+    for (double& c : direction) c /= length;
+    return direction;
 }
 
 SkyToCanvas::SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,

@@ -69,20 +69,28 @@ public:
     // around the sphere).
     static std::optional<GroupProjection> at_centroid(std::span<const SkyPosition> stars);
 
+    // The projection about any direction (a unit vector).
+    static GroupProjection tangent_at(const UnitVector& centre);
+
     SkyPosition centre() const;  // degrees, ra in [0, 360)
     // Where a position falls on the plane; nothing when it is 90 degrees or
     // more from the centre (no gnomonic image).
     std::optional<CanvasPoint> project(const SkyPosition& position) const;
+    std::optional<CanvasPoint> project_direction(const UnitVector& direction) const;
     // The position whose image is `point` (the inverse of project); ra in
     // [0, 360).
     SkyPosition unproject(const CanvasPoint& point) const;
+    // The same as a unit vector.
+    UnitVector direction_of(const CanvasPoint& point) const;
 
 private:
-    using Vector3 = std::array<double, 3>;
-    GroupProjection(const Vector3& centre, const Vector3& east, const Vector3& north);
-    Vector3 centre_;
-    Vector3 east_;
-    Vector3 north_;
+    GroupProjection(const UnitVector& centre, const UnitVector& east, const UnitVector& north);
+    // centre + east * (-x) + north * (-y): the point's direction, not normalised.
+    UnitVector unnormalised_direction(const CanvasPoint& point) const;
+
+    UnitVector centre_;
+    UnitVector east_;
+    UnitVector north_;
 };
 
 // The similarity of a fit as a map from the sky to the canvas: any position

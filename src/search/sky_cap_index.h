@@ -1,13 +1,13 @@
 #pragma once
 
+#include "starmap/sky_geometry.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace orvane {
-
-using UnitVector = std::array<double, 3>;
 
 // The stars' unit vectors in uniform grids over the cube [-1, 1]^3, for
 // questions of the form "which stars lie within this angle of a direction".

@@ -38,14 +38,7 @@ constexpr double kIndexCellSize = 0.02;
 
 UnitVector unit_vector_of(const Star& star)
 {
-    const double ra = star.cal_ra * kRadiansPerDegree;
-    const double de = star.cal_de * kRadiansPerDegree;
-    return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
-}
-
-double dot(const UnitVector& a, const UnitVector& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    return unit_vector({star.cal_ra, star.cal_de});
 }
 
 // The marker table as the matcher uses it: canvas points as offsets from
@@ -94,42 +87,19 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     return pattern;
 }
 
-// A plane tangent to the sky, gnomonic, in PlanePoint axes.
-class TangentPlane {
-public:
-    explicit TangentPlane(const UnitVector& centre) : centre_(centre)
-    {
-        const double ra = std::atan2(centre[1], centre[0]);
-        const double de = std::atan2(centre[2], std::hypot(centre[0], centre[1]));
-        east_ = {-std::sin(ra), std::cos(ra), 0};
-        north_ = {-std::sin(de) * std::cos(ra), -std::sin(de) * std::sin(ra), std::cos(de)};
-    }
+// A star's gnomonic image on a tangent plane, as a PlanePoint; nothing when
+// it is 90 degrees or more from the plane's centre.
+std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVector& star)
+{
+    const std::optional<CanvasPoint> point = plane.project_direction(star);
+    if (!point) return std::nullopt;
+    return PlanePoint(point->x, point->y);
+}
 
-    // The star's image, or nothing when it is 90 degrees or more away.
-    std::optional<PlanePoint> project(const UnitVector& star) const
-    {
-        const double cos_distance = dot(star, centre_);
-        if (!(cos_distance > 0)) return std::nullopt;
-        return PlanePoint(-dot(star, east_) / cos_distance, -dot(star, north_) / cos_distance);
-    }
-
-    // The direction whose image is `point`.
-    UnitVector direction(PlanePoint point) const
-    {
-        const double east = -point.real();
-        const double north = -point.imag();
-        UnitVector v{};
-        for (std::size_t k = 0; k < 3; ++k) v[k] = centre_[k] + east * east_[k] + north * north_[k];
-        const double length = std::sqrt(dot(v, v));
-        for (double& c : v) c /= length;
-        return v;
-    }
-
-private:
-    UnitVector centre_;
-    UnitVector east_{};
-    UnitVector north_{};
-};
+UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
+{
+    return plane.direction_of({point.real(), point.imag()});
+}
 
 // Running sums of matched pairs (x on the sky's plane, y on the canvas)
 // from which the residual of the least-squares similarity x -> y follows
@@ -234,7 +204,7 @@ public:
         BestList best;
         Scratch scratch(markers_.size());
         for (std::size_t anchor = first; anchor < last; ++anchor) {
-            const TangentPlane plane(vectors_[anchor]);
+            const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
             for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
                 match_pair(static_cast<std::uint32_t>(anchor), partner, plane, scratch, best);
             }
@@ -257,10 +227,10 @@ private:
         std::vector<std::size_t> assigned;  // markers assigned so far, in order
     };
 
-    void match_pair(std::uint32_t anchor, std::uint32_t partner, const TangentPlane& plane, Scratch& scratch,
+    void match_pair(std::uint32_t anchor, std::uint32_t partner, const GroupProjection& plane, Scratch& scratch,
                     BestList& best) const
     {
-        const std::optional<PlanePoint> partner_image = plane.project(vectors_[partner]);
+        const std::optional<PlanePoint> partner_image = image_on(plane, vectors_[partner]);
         if (!partner_image) return;
         const PlanePoint similarity = *partner_image / pattern_.offsets[pattern_.normalizer];
         const double scale = std::abs(similarity);  // plane units per canvas pixel
@@ -276,17 +246,17 @@ private:
         // which the matched stars' centroid differs from by a fraction of
         // the radius. (The plane at the anchor would distort a large
         // pattern by as much as the radius allows.)
-        const std::optional<TangentPlane> group_plane = plane_of_predictions(plane, similarity, anchor, partner);
+        const std::optional<GroupProjection> group_plane = plane_of_predictions(plane, similarity, anchor, partner);
         if (!group_plane) return;
         for (const std::size_t marker : pattern_.order) {
             for (StarCandidate& candidate : scratch.candidates[marker]) {
-                const std::optional<PlanePoint> image = group_plane->project(vectors_[candidate.star]);
+                const std::optional<PlanePoint> image = image_on(*group_plane, vectors_[candidate.star]);
                 if (!image) return;
                 candidate.image = *image;
             }
         }
-        const std::optional<PlanePoint> anchor_image = group_plane->project(vectors_[anchor]);
-        const std::optional<PlanePoint> partner_on_group = group_plane->project(vectors_[partner]);
+        const std::optional<PlanePoint> anchor_image = image_on(*group_plane, vectors_[anchor]);
+        const std::optional<PlanePoint> partner_on_group = image_on(*group_plane, vectors_[partner]);
         if (!anchor_image || !partner_on_group) return;
         scratch.chosen[0] = anchor;
         scratch.chosen[pattern_.normalizer] = partner;
@@ -305,8 +275,8 @@ private:
     // The plane at the normalised mean of the anchor, the partner and the
     // predicted positions of the other markers; nothing when the mean has
     // no direction.
-    std::optional<TangentPlane> plane_of_predictions(const TangentPlane& anchor_plane, PlanePoint similarity,
-                                                     std::uint32_t anchor, std::uint32_t partner) const
+    std::optional<GroupProjection> plane_of_predictions(const GroupProjection& anchor_plane, PlanePoint similarity,
+                                                        std::uint32_t anchor, std::uint32_t partner) const
     {
         UnitVector sum = vectors_[anchor];
         const auto add = [&sum](const UnitVector& v) {
@@ -314,25 +284,25 @@ private:
         };
         add(vectors_[partner]);
         for (const std::size_t marker : pattern_.order) {
-            add(anchor_plane.direction(similarity * pattern_.offsets[marker]));
+            add(direction_on(anchor_plane, similarity * pattern_.offsets[marker]));
         }
         const double length = std::sqrt(dot(sum, sum));
         if (!(length > 0)) return std::nullopt;
         for (double& c : sum) c /= length;
-        return TangentPlane(sum);
+        return GroupProjection::tangent_at(sum);
     }
 
     // The stars other than the anchor and the partner whose image lies
     // within `reach` of `prediction`, nearest first, at most
     // kMaxCandidatesPerMarker.
-    void find_candidates(const TangentPlane& plane, PlanePoint prediction, double reach, std::uint32_t anchor,
+    void find_candidates(const GroupProjection& plane, PlanePoint prediction, double reach, std::uint32_t anchor,
                          std::uint32_t partner, Scratch& scratch, std::vector<StarCandidate>& out) const
     {
         out.clear();
         const double reach_squared = reach * reach;
         const auto consider = [&](std::uint32_t star) {
             if (star == anchor || star == partner) return;
-            const std::optional<PlanePoint> image = plane.project(vectors_[star]);
+            const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
             if (!image) return;
             const double miss = std::norm(*image - prediction);
             if (miss <= reach_squared) out.push_back({miss, star, *image});
@@ -343,7 +313,7 @@ private:
             // holds every star within reach on the plane.
             const double angle = std::min(reach * (1 + 1e-9) + 1e-12, std::numbers::pi);
             scratch.nearby.clear();
-            index_->collect(plane.direction(prediction), 2 * std::sin(angle / 2), scratch.nearby);
+            index_->collect(direction_on(plane, prediction), 2 * std::sin(angle / 2), scratch.nearby);
             for (const std::uint32_t star : scratch.nearby) consider(star);
         } else {
             for (std::uint32_t star = 0; star < vectors_.size(); ++star) consider(star);

@@ -2,6 +2,8 @@
 
 #include "star.h"
 
+#include <array>
+#include <cmath>
 #include <numbers>
 
 namespace orvane {
@@ -16,6 +18,22 @@ struct SkyPosition {
     double ra = 0;
     double de = 0;
 };
+
+// A direction on the sky as a unit vector: x towards right ascension 0 on
+// the equator, z towards the north pole.
+using UnitVector = std::array<double, 3>;
+
+inline UnitVector unit_vector(const SkyPosition& position)
+{
+    const double ra = position.ra * kRadiansPerDegree;
+    const double de = position.de * kRadiansPerDegree;
+    return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
+}
+
+inline double dot(const UnitVector& a, const UnitVector& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // Moves a catalogue position along its proper motion to `ybp` years before
 // present. Degrees, degrees per year. The displacement is added, a
