@@ -45,8 +45,8 @@ bool name_exists(const QString& path)
 std::string sidecar_name_of(const std::string& text_file)
 {
     const std::string_view suffix = ".txt";
-    const bool has_suffix = text_file.size() >= suffix.size() && text_file.ends_with(suffix);
-    return text_file.substr(0, text_file.size() - (has_suffix ? suffix.size() : 0)) + ".json";
+    const std::size_t kept = text_file.ends_with(suffix) ? text_file.size() - suffix.size() : text_file.size();
+    return text_file.substr(0, kept) + ".json";
 }
 
 // The files of one result, named after its text file. A name of the result
