@@ -70,6 +70,13 @@ QString fit_text(const SidecarCandidate& candidate)
     return QString::number(candidate.fit->rms_fraction * 100, 'f', 1) + QStringLiteral(" %");
 }
 
+// A score of the specified search to four decimals; "—" in the verified
+// ranking, which has none.
+QString score_text(const std::optional<double>& score)
+{
+    return score ? QString::number(*score, 'f', 4) : QStringLiteral("—");
+}
+
 QString star_text(const SidecarStar& star)
 {
     return star.hip ? QString::fromStdString(star.label) : QStringLiteral("—");
@@ -246,8 +253,8 @@ void ResultsPage::fill_table()
         const SidecarCandidate& candidate = candidates[std::size_t(row)];
         table_->setItem(row, RankColumn, cell(QString::number(candidate.rank)));
         table_->setItem(row, FitColumn, cell(fit_text(candidate)));
-        table_->setItem(row, DiffDColumn, cell(QString::number(candidate.diff_d, 'f', 4)));
-        table_->setItem(row, DiffAColumn, cell(QString::number(candidate.diff_a, 'f', 4)));
+        table_->setItem(row, DiffDColumn, cell(score_text(candidate.diff_d)));
+        table_->setItem(row, DiffAColumn, cell(score_text(candidate.diff_a)));
         QTableWidgetItem* stars = cell(stars_text(candidate), Qt::AlignLeft | Qt::AlignVCenter);
         stars->setToolTip(stars_tooltip(candidate));
         table_->setItem(row, StarsColumn, stars);

@@ -81,6 +81,7 @@ Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, doubl
       debug_bool(debug_flag),
       options_(std::move(options))
 {
+    if (options_.radius_percent) checked_radius(*options_.radius_percent, "the match radius");
     if (debug_bool) {
         debug_ = std::make_unique<QFile>(path_of(kDebugFileName));
         if (!debug_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) {
@@ -107,7 +108,8 @@ void Astrolabe::calculate()
     calculated_ = true;
     const QDateTime created = options_.created.isNull() ? QDateTime::currentDateTimeUtc() : options_.created;
     try {
-        const SearchSettings settings{dist_dev, ang_dev, debug_bool, options_.method, options_.threads};
+        const SearchSettings settings{dist_dev,        ang_dev,          debug_bool,
+                                      options_.method, options_.threads, options_.radius_percent};
         result = run_search(markers, SearchPattern::from_tables(normd_markers, norma_markers), starmap, settings,
                             [this](const std::string& text) { write_debug(text); });
     } catch (...) {

@@ -32,7 +32,11 @@ struct AstrolabeOptions {
     QString working_dir;           // folder of the result and debug files; empty: the process's working directory
     QDate date;                    // the date that names the result file; null: the local date at construction
     SearchMethod method = SearchMethod::Fast;
-    unsigned threads = 0;  // threads of the fast method; 0: std::thread::hardware_concurrency()
+    unsigned threads =
+        0;  // threads of the fast method and the verified matcher; 0: std::thread::hardware_concurrency()
+    // The verified matcher's radius, percent of the pattern's RMS radius;
+    // none: the specified search alone (no verified ranking in the sidecar).
+    std::optional<double> radius_percent = kDefaultMatchRadiusPercent;
     // The files the search was given, for its sidecar; empty: given as data.
     SearchInputs inputs = {};
     // The time of the search the sidecar records; null: the time calculate() starts.
@@ -53,8 +57,9 @@ struct AstrolabeOptions {
 class Astrolabe {
 public:
     // Refuses a marker table with ids other than "1" to "N" in order or
-    // without two markers on different pixels, and a tolerance that is not
-    // a finite number above 0 (Error), before anything else happens. With
+    // without two markers on different pixels, a tolerance that is not a
+    // finite number above 0 and a match radius outside (0, 50] (Error),
+    // before anything else happens. With
     // the debug flag it then creates debug.txt, emptying an existing one,
     // and keeps it open until calculate() ends.
     Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> starmap, double dist_dev, double ang_dev,
@@ -67,8 +72,9 @@ public:
     void calculate_marker_distances();
     void calculate_marker_bearings();
 
-    // The search, the completeness filter, the two rankings and the result
-    // file; the debug file is complete and closed when it returns or throws.
+    // The search, the completeness filter, the two rankings, the verified
+    // matcher and the result file with its sidecar; the debug file is
+    // complete and closed when it returns or throws.
     void calculate();
 
     // Claims the first free pair of result files of the sequence new_file,

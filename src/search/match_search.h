@@ -4,8 +4,10 @@
 #include "search_pattern.h"
 #include "starmap/map.h"
 #include "tolerances.h"
+#include "verified_matcher.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,10 @@ struct SearchSettings {
     double ang_dev = kDefaultAngleTolerance;      // angle tolerance, degrees
     bool debug = false;                           // produce a debug line for every counted hit
     SearchMethod method = SearchMethod::Fast;
-    unsigned threads = 0;  // for the fast method; 0: std::thread::hardware_concurrency()
+    unsigned threads = 0;  // for the fast method and the verified matcher; 0: std::thread::hardware_concurrency()
+    // The verified matcher's radius, percent of the pattern's RMS radius;
+    // none: the specified search alone, without the verified ranking.
+    std::optional<double> radius_percent = kDefaultMatchRadiusPercent;
 };
 
 // The first stage of the search and the completeness filter: every master

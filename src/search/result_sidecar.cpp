@@ -5,11 +5,12 @@
 namespace orvane {
 namespace {
 
-SidecarStar star_of_marker(const SearchResult& result, const RankedCandidate& candidate, std::size_t marker)
+using MarkerStars = std::vector<std::optional<std::uint32_t>>;  // per marker: its star's place in the map
+
+SidecarStar star_of_marker(const SearchResult& result, std::size_t marker, std::optional<std::uint32_t> place)
 {
     const MarkerRecord& record = result.markers[marker];
     SidecarStar entry{record.id, record.x, record.y, {}, {}, 0, 0, 0, {}};
-    const std::optional<std::uint32_t> place = candidate.stars[marker];
     if (!place) return entry;
     const Star& star = result.map->stars[*place];
     entry.hip = star.hip;
@@ -29,18 +30,17 @@ void attach_residuals(std::vector<SidecarStar>& stars, const CandidateFit& fit)
     }
 }
 
-SidecarCandidate candidate_of(const SearchResult& result, std::size_t place, int rank)
+// A candidate's stars and fit; its scores are the caller's.
+SidecarCandidate candidate_of(const SearchResult& result, int rank, const MarkerStars& stars,
+                              const std::optional<CandidateFit>& fit)
 {
-    const MatchRecord& record = result.records[place];
-    const RankedCandidate& candidate = result.candidate(place);
-    SidecarCandidate entry{rank, record.matches, record.diff_d, record.diff_a, {}, {}};
+    SidecarCandidate entry{rank, {}, {}, {}, {}, {}};
     for (std::size_t marker = 0; marker < result.markers.size(); ++marker) {
-        entry.stars.push_back(star_of_marker(result, candidate, marker));
+        entry.stars.push_back(star_of_marker(result, marker, stars[marker]));
     }
-    if (candidate.fit) {
-        const CandidateFit& fit = *candidate.fit;
-        entry.fit = SidecarFit{fit.rms_px, fit.rms_fraction, fit.deg_per_100px, fit.rotation_deg};
-        attach_residuals(entry.stars, fit);
+    if (fit) {
+        entry.fit = SidecarFit{fit->rms_px, fit->rms_fraction, fit->deg_per_100px, fit->rotation_deg};
+        attach_residuals(entry.stars, *fit);
     }
     return entry;
 }
@@ -49,7 +49,27 @@ std::vector<SidecarCandidate> ranking_of(const SearchResult& result, const std::
 {
     std::vector<SidecarCandidate> ranking;
     ranking.reserve(places.size());
-    for (std::size_t i = 0; i < places.size(); ++i) ranking.push_back(candidate_of(result, places[i], int(i) + 1));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const MatchRecord& record = result.records[places[i]];
+        const RankedCandidate& candidate = result.candidate(places[i]);
+        SidecarCandidate entry = candidate_of(result, int(i) + 1, candidate.stars, candidate.fit);
+        entry.matches = record.matches;
+        entry.diff_d = record.diff_d;
+        entry.diff_a = record.diff_a;
+        ranking.push_back(std::move(entry));
+    }
+    return ranking;
+}
+
+std::optional<std::vector<SidecarCandidate>> verified_ranking_of(const SearchResult& result)
+{
+    if (!result.verified) return std::nullopt;
+    std::vector<SidecarCandidate> ranking;
+    ranking.reserve(result.verified->best.size());
+    for (const VerifiedCandidate& candidate : result.verified->best) {
+        const MarkerStars stars(candidate.stars.begin(), candidate.stars.end());
+        ranking.push_back(candidate_of(result, int(ranking.size()) + 1, stars, candidate.fit));
+    }
     return ranking;
 }
 
@@ -58,15 +78,50 @@ std::vector<SidecarCandidate> ranking_of(const SearchResult& result, const std::
 ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created)
 {
     const AtlasParameters& series = result.map->parameters;
+    const SearchSettings& settings = result.settings;
     return ResultSidecar{
         tool_name_and_version(),
         created,
         SidecarPattern{inputs.pattern, result.markers, inputs.image},
         SidecarMap{inputs.map, result.map->ybp, series.latitude, series.mag_limit, series.neighbours},
-        SidecarSettings{result.settings.dist_dev, result.settings.ang_dev, result.settings.debug},
+        SidecarSettings{settings.dist_dev, settings.ang_dev, settings.debug,
+                        result.verified ? settings.radius_percent : std::nullopt},
         ranking_of(result, result.by_distance),
         ranking_of(result, result.by_angle),
+        verified_ranking_of(result),
     };
+}
+
+const char* ranking_name(SidecarRanking ranking)
+{
+    switch (ranking) {
+        case SidecarRanking::Verified:
+            return "verified";
+        case SidecarRanking::Distance:
+            return "distance";
+        case SidecarRanking::Angle:
+            break;
+    }
+    return "angle";
+}
+
+const std::vector<SidecarCandidate>& ranked_candidates(const ResultSidecar& sidecar, SidecarRanking ranking)
+{
+    static const std::vector<SidecarCandidate> none;
+    switch (ranking) {
+        case SidecarRanking::Verified:
+            return sidecar.by_verified ? *sidecar.by_verified : none;
+        case SidecarRanking::Distance:
+            return sidecar.by_distance;
+        case SidecarRanking::Angle:
+            break;
+    }
+    return sidecar.by_angle;
+}
+
+SidecarRanking first_ranking(const ResultSidecar& sidecar)
+{
+    return sidecar.by_verified && !sidecar.by_verified->empty() ? SidecarRanking::Verified : SidecarRanking::Distance;
 }
 
 std::string tool_name_and_version()

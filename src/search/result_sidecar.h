@@ -45,11 +45,14 @@ struct SidecarFit {
     friend bool operator==(const SidecarFit&, const SidecarFit&) = default;
 };
 
+// A candidate of a ranking. The specified search's scores (matches, diff_d,
+// diff_a) are present in the distance and angle rankings and absent in the
+// verified one, whose candidates always have a fit and a star per marker.
 struct SidecarCandidate {
     int rank = 0;  // 1-based place in its ranking
-    std::uint32_t matches = 0;
-    double diff_d = 0;
-    double diff_a = 0;
+    std::optional<std::uint32_t> matches;
+    std::optional<double> diff_d;
+    std::optional<double> diff_a;
     std::optional<SidecarFit> fit;
     std::vector<SidecarStar> stars;  // one per marker, in marker-table order
 
@@ -96,6 +99,10 @@ struct SidecarSettings {
     double dist_dev = 0;
     double ang_dev = 0;
     bool debug = false;
+    // The verified matcher's radius, percent of the pattern's RMS radius;
+    // none in a sidecar of a search without the verified matcher (as every
+    // sidecar written before it).
+    std::optional<double> radius_percent = std::nullopt;
 
     friend bool operator==(const SidecarSettings&, const SidecarSettings&) = default;
 };
@@ -108,9 +115,26 @@ struct ResultSidecar {
     SidecarSettings settings;
     std::vector<SidecarCandidate> by_distance;  // at most 30, rank order
     std::vector<SidecarCandidate> by_angle;     // at most 30, rank order
+    // The verified matcher's best, at most 30 in rank order; present exactly
+    // when settings.radius_percent is.
+    std::optional<std::vector<SidecarCandidate>> by_verified = std::nullopt;
 
     friend bool operator==(const ResultSidecar&, const ResultSidecar&) = default;
 };
+
+// The rankings of a sidecar, in the order the Results page offers them.
+enum class SidecarRanking { Verified, Distance, Angle };
+
+// "verified", "distance", "angle": the ranking's key in the sidecar and its
+// name on the command line.
+const char* ranking_name(SidecarRanking ranking);
+
+// The candidates of a ranking; none for a verified ranking the sidecar lacks.
+const std::vector<SidecarCandidate>& ranked_candidates(const ResultSidecar& sidecar, SidecarRanking ranking);
+
+// The ranking a result is shown in first: the verified one when it has a
+// candidate, otherwise the distance ranking (as before the verified matcher).
+SidecarRanking first_ranking(const ResultSidecar& sidecar);
 
 // What a search knows of its inputs besides their data.
 struct SearchInputs {
@@ -119,7 +143,7 @@ struct SearchInputs {
     SidecarInput map;
 };
 
-// The sidecar of a finished search: both rankings with their stars named
+// The sidecar of a finished search: its rankings with their stars named
 // (StarLabels::shipped()), their positions at the epoch and the fit.
 // `created` is the time of the search in ISO 8601 UTC.
 ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created);

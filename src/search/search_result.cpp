@@ -5,6 +5,7 @@
 #include "match_text.h"
 #include "pattern_geometry.h"
 #include "plain_match_search.h"
+#include "tolerances.h"
 
 #include <algorithm>
 #include <numeric>
@@ -114,12 +115,17 @@ SearchResult run_search(const MarkerTable& markers, SearchPattern pattern, std::
                         const SearchSettings& settings, const std::function<void(const std::string&)>& write_debug)
 {
     if (!map) throw Error("the search needs a star map");
-    SearchResult result{std::move(map), markers, std::move(pattern), settings, {}, {}, {}, {}};
+    if (settings.radius_percent) checked_radius(*settings.radius_percent, "the match radius");
+    SearchResult result{std::move(map), markers, std::move(pattern), settings, {}, {}, {}, {}, {}};
     result.records = find_matches(
         *result.map, result.pattern, settings, write_debug ? write_debug : [](const std::string&) {});
     result.by_distance = ranking(result.records, &MatchRecord::diff_d);
     result.by_angle = ranking(result.records, &MatchRecord::diff_a);
     add_candidates(result);
+    if (settings.radius_percent) {
+        result.verified = find_verified_matches(
+            *result.map, result.markers, {.radius_percent = *settings.radius_percent, .threads = settings.threads});
+    }
     return result;
 }
 

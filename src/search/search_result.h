@@ -6,6 +6,7 @@
 #include "pattern/marker_table.h"
 #include "search_pattern.h"
 #include "starmap/map.h"
+#include "verified_matcher.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,10 @@ struct RankedCandidate {
 };
 
 // A whole search as data: what was searched, every complete record, both
-// rankings and the stars of every ranked candidate. The result file, the
-// echo and the later outputs are written from it.
+// rankings and the stars of every ranked candidate, and the verified
+// matcher's ranking. The result file, the echo and the later outputs are
+// written from it; the result file, the echo and debug.txt from the
+// specified search alone.
 struct SearchResult {
     std::shared_ptr<const Map> map;
     MarkerTable markers;
@@ -44,6 +47,10 @@ struct SearchResult {
     std::vector<std::size_t> by_distance;     // places in `records`, at most 30, by Diff_d
     std::vector<std::size_t> by_angle;        // places in `records`, at most 30, by Diff_a
     std::vector<RankedCandidate> candidates;  // every place of either ranking once, in ascending order
+    // The verified matcher's best candidates (a star for every marker, with
+    // their fit) in rank order and how many it accepted over the whole map;
+    // none when settings.radius_percent is none.
+    std::optional<VerifiedMatches> verified;
 
     // The candidate of a ranked place; throws Error for a place no ranking holds.
     const RankedCandidate& candidate(std::size_t place) const;
@@ -57,7 +64,10 @@ inline constexpr std::size_t kRankingLength = 30;
 // Runs the whole search: the pattern geometry of `markers` (refused with
 // Error when unusable), the match search with the completeness filter, the
 // two stable rankings cut to 30, and the stars and the fit of every ranked
-// candidate (one fit for a candidate in both rankings).
+// candidate (one fit for a candidate in both rankings); then, with a
+// settings.radius_percent, the verified matcher with that radius and the
+// search's threads. A radius the matcher does not take (checked_radius) is
+// refused with Error before anything is searched.
 // With settings.debug the debug text of every counted hit goes to
 // `write_debug` in the order of the search.
 SearchResult run_search(const MarkerTable& markers, std::shared_ptr<const Map> map, const SearchSettings& settings,

@@ -62,6 +62,14 @@ public:
         const QJsonObject rankings = object(member(root, "", "rankings"), "rankings");
         sidecar.by_distance = ranking(rankings, "rankings", "distance", sidecar.pattern.markers);
         sidecar.by_angle = ranking(rankings, "rankings", "angle", sidecar.pattern.markers);
+        if (rankings.contains(QLatin1String("verified"))) {
+            sidecar.by_verified = ranking(rankings, "rankings", "verified", sidecar.pattern.markers);
+        }
+        // Both come from the verified matcher, or neither (a sidecar written before it).
+        if (sidecar.by_verified.has_value() != sidecar.settings.radius_percent.has_value()) {
+            fail(sidecar.by_verified ? "settings.radius_percent" : "rankings.verified",
+                 "missing (rankings.verified and settings.radius_percent come together)");
+        }
         return sidecar;
     }
 
@@ -191,9 +199,19 @@ private:
 
     SidecarSettings settings(const QJsonObject& object) const
     {
-        return {number(member(object, "settings", "dist_dev"), "settings.dist_dev"),
-                number(member(object, "settings", "ang_dev"), "settings.ang_dev"),
-                boolean(member(object, "settings", "debug"), "settings.debug")};
+        SidecarSettings settings{number(member(object, "settings", "dist_dev"), "settings.dist_dev"),
+                                 number(member(object, "settings", "ang_dev"), "settings.ang_dev"),
+                                 boolean(member(object, "settings", "debug"), "settings.debug")};
+        if (object.contains(QLatin1String("radius_percent"))) {
+            const char* where = "settings.radius_percent";
+            const double radius = number(member(object, "settings", "radius_percent"), where);
+            if (radius <= 0 || radius > kMaxMatchRadiusPercent) {
+                fail(where,
+                     "expected a number above 0 and at most " + QString::number(kMaxMatchRadiusPercent).toStdString());
+            }
+            settings.radius_percent = radius;
+        }
+        return settings;
     }
 
     std::optional<double> number_or_null(const QJsonObject& object, const std::string& where, const char* key) const
@@ -241,17 +259,37 @@ private:
                           number(member(fit, where, "rotation_deg"), where + ".rotation_deg")};
     }
 
-    SidecarCandidate candidate(const QJsonObject& object, const std::string& where, int rank,
-                               const MarkerTable& markers) const
+    // A key that the verified ranking holds as null: the specified search's scores.
+    void null_member(const QJsonObject& object, const std::string& where, const char* key) const
     {
-        SidecarCandidate candidate;
-        candidate.rank = int(integer(member(object, where, "rank"), where + ".rank", 1, kIntMax));
-        if (candidate.rank != rank) fail(where + ".rank", "expected " + std::to_string(rank));
+        if (!member(object, where, key).isNull()) {
+            fail(member_path(where, key), "expected null in the verified ranking");
+        }
+    }
+
+    // The specified search's scores; null in the verified ranking, whose
+    // candidates always have a fit and a star for every marker.
+    void scores(const QJsonObject& object, const std::string& where, bool verified, SidecarCandidate& candidate) const
+    {
+        if (verified) {
+            for (const char* key : {"matches", "diff_d", "diff_a"}) null_member(object, where, key);
+            return;
+        }
         candidate.matches = std::uint32_t(integer(member(object, where, "matches"), where + ".matches", 0,
                                                   std::numeric_limits<std::uint32_t>::max()));
         candidate.diff_d = number(member(object, where, "diff_d"), where + ".diff_d");
         candidate.diff_a = number(member(object, where, "diff_a"), where + ".diff_a");
+    }
+
+    SidecarCandidate candidate(const QJsonObject& object, const std::string& where, int rank,
+                               const MarkerTable& markers, bool verified) const
+    {
+        SidecarCandidate candidate;
+        candidate.rank = int(integer(member(object, where, "rank"), where + ".rank", 1, kIntMax));
+        if (candidate.rank != rank) fail(where + ".rank", "expected " + std::to_string(rank));
+        scores(object, where, verified, candidate);
         candidate.fit = fit(member(object, where, "fit"), where + ".fit");
+        if (verified && !candidate.fit) fail(where + ".fit", "expected an object in the verified ranking");
         const QJsonArray stars = array(member(object, where, "stars"), where + ".stars");
         if (std::size_t(stars.size()) != markers.size()) {
             fail(where + ".stars", "expected one star per marker (" + std::to_string(markers.size()) + "), not " +
@@ -262,6 +300,7 @@ private:
             const std::string at = item(where + ".stars", i);
             candidate.stars.push_back(
                 star(this->object(stars[i], at), at, markers[std::size_t(i)], candidate.fit.has_value()));
+            if (verified && !candidate.stars.back().hip) fail(at + ".hip", "expected a star in the verified ranking");
         }
         return candidate;
     }
@@ -278,7 +317,7 @@ private:
         ranking.reserve(std::size_t(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::string at = item(path, i);
-            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers));
+            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers, std::string(key) == "verified"));
         }
         return ranking;
     }

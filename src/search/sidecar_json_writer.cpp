@@ -84,6 +84,7 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     finite(json, "dist_dev", settings.dist_dev);
     finite(json, "ang_dev", settings.ang_dev);
     field(json, "debug", settings.debug);
+    if (settings.radius_percent) finite(json, "radius_percent", *settings.radius_percent);
     json.end_object();
 }
 
@@ -136,9 +137,14 @@ void write_candidate(JsonWriter& json, const SidecarCandidate& candidate)
 {
     json.begin_object();
     field(json, "rank", candidate.rank);
-    field(json, "matches", std::int64_t{candidate.matches});
-    finite(json, "diff_d", candidate.diff_d);
-    finite(json, "diff_a", candidate.diff_a);
+    json.key("matches");
+    if (candidate.matches) {
+        json.value(std::int64_t{*candidate.matches});
+    } else {
+        json.null();
+    }
+    optional_number(json, "diff_d", candidate.diff_d.has_value(), candidate.diff_d.value_or(0));
+    optional_number(json, "diff_a", candidate.diff_a.has_value(), candidate.diff_a.value_or(0));
     write_fit(json, candidate.fit);
     json.key("stars");
     json.begin_array();
@@ -173,6 +179,7 @@ std::string sidecar_json(const ResultSidecar& sidecar)
     json.begin_object();
     write_ranking(json, "distance", sidecar.by_distance);
     write_ranking(json, "angle", sidecar.by_angle);
+    if (sidecar.by_verified) write_ranking(json, "verified", *sidecar.by_verified);
     json.end_object();
     json.end_object();
     json.finish();

@@ -17,4 +17,11 @@ inline constexpr double kDefaultAngleTolerance = 0.4;     // degrees
 // something meaningful.
 double checked_tolerance(double tolerance, const std::string& what);
 
+// `percent` when the verified matcher takes it as its match radius (a number
+// above 0 and at most kMaxMatchRadiusPercent); otherwise throws Error in the
+// tolerances' words, naming the value ("<what> must be a number above 0 and
+// at most 50, not 0.0"). The Astrolabe page's field and `orvane-cli search
+// --radius` give the radius; its default is kDefaultMatchRadiusPercent.
+double checked_radius(double percent, const std::string& what);
+
 }  // namespace orvane

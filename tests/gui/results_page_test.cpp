@@ -114,8 +114,8 @@ private slots:
         QVERIFY(s.page->by_distance_button()->isChecked());
         QCOMPARE(s.column_texts(0), ranks_of(result.sidecar.by_distance));
         const SidecarCandidate& first = result.sidecar.by_distance.front();
-        QCOMPARE(s.cell(0, 2), QString::number(first.diff_d, 'f', 4));
-        QCOMPARE(s.cell(0, 3), QString::number(first.diff_a, 'f', 4));
+        QCOMPARE(s.cell(0, 2), QString::number(first.diff_d.value(), 'f', 4));
+        QCOMPARE(s.cell(0, 3), QString::number(first.diff_a.value(), 'f', 4));
         // The small sky's stars have no names: their labels, by marker.
         QStringList labels;
         for (const SidecarStar& star : first.stars) labels << QString::fromStdString(star.label);

@@ -298,6 +298,7 @@ struct ToleranceCase {
     double dist_dev;
     double ang_dev;
     const char* message;
+    double radius_percent = kDefaultMatchRadiusPercent;
 };
 
 void PrintTo(const ToleranceCase& c, std::ostream* os)
@@ -313,7 +314,7 @@ TEST_P(UnusableTolerances, AreRefusedBeforeAnyFileIsTouched)
     write_text_file("debug.txt", "kept\n");
     try {
         Astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(3, 2), GetParam().dist_dev, GetParam().ang_dev, true,
-                  {.working_dir = scratch.path(), .date = kDate});
+                  {.working_dir = scratch.path(), .date = kDate, .radius_percent = GetParam().radius_percent});
         ADD_FAILURE() << "accepted";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()), GetParam().message);
@@ -333,7 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "the distance tolerance must be a finite number above 0, not nan"},
         ToleranceCase{"InfiniteAngle", 3.9, kInf, "the angle tolerance must be a finite number above 0, not inf"},
         ToleranceCase{"MinusInfiniteDistance", -kInf, 0.4,
-                      "the distance tolerance must be a finite number above 0, not -inf"}),
+                      "the distance tolerance must be a finite number above 0, not -inf"},
+        ToleranceCase{"ZeroRadius", 3.9, 0.4, "the match radius must be a number above 0 and at most 50, not 0.0", 0},
+        ToleranceCase{"NegativeRadius", 3.9, 0.4, "the match radius must be a number above 0 and at most 50, not -5.0",
+                      -5},
+        ToleranceCase{"RadiusAboveFifty", 3.9, 0.4,
+                      "the match radius must be a number above 0 and at most 50, not 50.5", 50.5},
+        ToleranceCase{"NaNRadius", 3.9, 0.4, "the match radius must be a number above 0 and at most 50, not nan",
+                      std::nan("")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A search whose files cannot grow beyond `limit` bytes, as on a full disk;

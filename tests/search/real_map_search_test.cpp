@@ -42,12 +42,17 @@ struct SearchFiles {
 };
 
 SearchFiles run_search(const MarkerTable& markers, std::shared_ptr<const Map> map, double dist_dev, double ang_dev,
-                       bool debug, SearchMethod method)
+                       bool debug, SearchMethod method,
+                       std::optional<double> radius_percent = kDefaultMatchRadiusPercent)
 {
     ScratchDir scratch;
     std::ostringstream echo;
     Astrolabe search(markers, std::move(map), dist_dev, ang_dev, debug,
-                     {.echo = &echo, .working_dir = scratch.path(), .date = QDate(2024, 5, 17), .method = method});
+                     {.echo = &echo,
+                      .working_dir = scratch.path(),
+                      .date = QDate(2024, 5, 17),
+                      .method = method,
+                      .radius_percent = radius_percent});
     search.calculate_marker_distances();
     search.calculate_marker_bearings();
     search.calculate();
@@ -148,6 +153,82 @@ TEST(RealMapSearch, TheShippedExampleIsFoundFirst)
     EXPECT_NEAR(best.fit->rotation_deg, 30, 1);
 }
 
+// The search carries the verified matcher's ranking for its radius and
+// threads, and the sidecar holds it beside the specified rankings: every
+// marker with its star, the fit, no specified scores, and the radius.
+TEST(RealMapSearch, TheVerifiedRankingOfTheShippedExampleNamesEveryStar)
+{
+    const QString path = QStringLiteral(ORVANE_SOURCE_DIR "/examples/big-dipper.ptn");
+    const MarkerTable markers = read_pattern_file(path).markers(path);
+    const auto map = testing::real_map(4.5, 100);
+    const SearchResult result = orvane::run_search(markers, map, {.ang_dev = 1, .threads = 2, .radius_percent = 7.5});
+    const VerifiedMatches alone = find_verified_matches(*map, markers, {.radius_percent = 7.5, .threads = 1});
+    ASSERT_TRUE(result.verified.has_value());
+    EXPECT_EQ(result.verified->accepted, alone.accepted);
+    ASSERT_EQ(result.verified->best.size(), alone.best.size());
+    for (std::size_t k = 0; k < alone.best.size(); ++k) {
+        EXPECT_EQ(result.verified->best[k].stars, alone.best[k].stars) << "candidate " << k + 1;
+    }
+
+    const ResultSidecar sidecar = sidecar_of(result, {}, "2026-12-16T00:00:00Z");
+    EXPECT_EQ(sidecar.settings.radius_percent, 7.5);
+    ASSERT_TRUE(sidecar.by_verified.has_value());
+    ASSERT_EQ(sidecar.by_verified->size(), alone.best.size());
+    const SidecarCandidate& best = sidecar.by_verified->front();
+    const std::vector<std::string> labels = {"Megrez (δ UMa)", "Dubhe (α UMa)", "Merak (β UMa)", "Phecda (γ UMa)",
+                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    ASSERT_EQ(best.stars.size(), labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        EXPECT_EQ(best.stars[k].label, labels[k]) << "marker " << k + 1;
+        EXPECT_TRUE(best.stars[k].residual_px.has_value()) << "marker " << k + 1;
+    }
+    ASSERT_TRUE(best.fit.has_value());
+    EXPECT_EQ(best.fit->rms_fraction, alone.best.front().fit.rms_fraction);
+    for (std::size_t k = 0; k < sidecar.by_verified->size(); ++k) {
+        const SidecarCandidate& candidate = (*sidecar.by_verified)[k];
+        EXPECT_EQ(candidate.rank, int(k) + 1);
+        EXPECT_FALSE(candidate.matches || candidate.diff_d || candidate.diff_a) << "candidate " << k + 1;
+    }
+    EXPECT_EQ(first_ranking(sidecar), SidecarRanking::Verified);
+}
+
+// The verified matcher adds to the search's data only: the result file,
+// the echo and debug.txt are those of the specified search alone, and a
+// search without it leaves the verified ranking and the radius out.
+TEST(RealMapSearch, TheVerifiedMatcherLeavesTheTextOutputsAsTheyWere)
+{
+    const auto map = testing::real_map(4.5, 100);
+    const MarkerTable markers = drawn_pattern(*map, kBigDipper);
+    const SearchFiles alone = run_search(markers, map, 0.5, 0.4, true, SearchMethod::Fast, std::nullopt);
+    const SearchFiles both = run_search(markers, map, 0.5, 0.4, true, SearchMethod::Fast);
+    EXPECT_FALSE(alone.debug.isEmpty());
+    EXPECT_TRUE(alone.result == both.result);
+    EXPECT_TRUE(alone.debug == both.debug);
+    EXPECT_EQ(alone.echo, both.echo);
+
+    const SearchResult specified = orvane::run_search(markers, map, {.dist_dev = 0.5, .radius_percent = {}});
+    EXPECT_FALSE(specified.verified.has_value());
+    const ResultSidecar sidecar = sidecar_of(specified, {}, "2024-05-17T10:00:00Z");
+    EXPECT_FALSE(sidecar.by_verified.has_value());
+    EXPECT_FALSE(sidecar.settings.radius_percent.has_value());
+    EXPECT_EQ(first_ranking(sidecar), SidecarRanking::Distance);
+}
+
+// A radius the matcher does not take is refused before anything is searched.
+TEST(RealMapSearch, RefusesARadiusBeforeSearching)
+{
+    const auto map = testing::real_map(4.5, 100);
+    std::string debug;
+    try {
+        orvane::run_search(drawn_pattern(*map, kBigDipper), map, {.debug = true, .radius_percent = 51},
+                           [&debug](const std::string& text) { debug += text; });
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "the match radius must be a number above 0 and at most 50, not 51.0");
+    }
+    EXPECT_EQ(debug, "");
+}
+
 TEST(RealMapSearch, BothMethodsWriteTheSameFiles)
 {
     const auto map = testing::real_map(4.5, 100);
@@ -167,9 +248,11 @@ TEST(RealMapSearch, BothMethodsAgreeOnTheBenchmarkInputs)
     const MarkerTable markers = testing::neighbourhood_pattern(
         *map, testing::star_place(*map, testing::kBenchmarkMasterHip), testing::kBenchmarkMarkers);
     ASSERT_EQ(markers.size(), testing::kBenchmarkMarkers);
+    // The specified search alone: the methods differ only there, and the
+    // verified matcher takes seconds on a map of this size.
     for (const auto& [dist_dev, ang_dev] : {std::pair{3.9, 0.4}, std::pair{0.05, 1.0}}) {
-        const SearchFiles plain = run_search(markers, map, dist_dev, ang_dev, false, SearchMethod::Plain);
-        const SearchFiles fast = run_search(markers, map, dist_dev, ang_dev, false, SearchMethod::Fast);
+        const SearchFiles plain = run_search(markers, map, dist_dev, ang_dev, false, SearchMethod::Plain, std::nullopt);
+        const SearchFiles fast = run_search(markers, map, dist_dev, ang_dev, false, SearchMethod::Fast, std::nullopt);
         EXPECT_GT(plain.result.count('\n'), 3) << "some record remains";
         EXPECT_TRUE(plain.result == fast.result) << dist_dev << ", " << ang_dev;
         EXPECT_EQ(plain.echo, fast.echo);

@@ -152,6 +152,70 @@ const char* const kSmallSidecarJson = R"json({
 }
 )json";
 
+// A candidate of the verified ranking: a star for each marker, a fit, no scores.
+SidecarCandidate verified_candidate()
+{
+    const SidecarStar dubhe{"1", 400, 400, 54061, "Dubhe (α UMa)", 1.81, 165.93, 61.75, 0.5};
+    const SidecarStar merak{"2", 400, 300, 53910, "Merak (β UMa)", 2.34, 165.46, 56.38, 0.75};
+    return SidecarCandidate{1, {}, {}, {}, SidecarFit{0.625, 0.0125, 5.25, 12.5}, {dubhe, merak}};
+}
+
+ResultSidecar with_verified_ranking(ResultSidecar sidecar, double radius_percent)
+{
+    sidecar.settings.radius_percent = radius_percent;
+    sidecar.by_verified = {verified_candidate()};
+    return sidecar;
+}
+
+// kSmallSidecarJson with the radius and the verified ranking of
+// with_verified_ranking(small_sidecar(), 7.5).
+QByteArray verified_sidecar_json()
+{
+    QByteArray text(kSmallSidecarJson);
+    text.replace("    \"debug\": false\n", "    \"debug\": false,\n    \"radius_percent\": 7.5\n");
+    text.replace("    \"angle\": []\n", R"json(    "angle": [],
+    "verified": [
+      {
+        "rank": 1,
+        "matches": null,
+        "diff_d": null,
+        "diff_a": null,
+        "fit": {
+          "rms_px": 0.625,
+          "rms_fraction": 0.0125,
+          "deg_per_100px": 5.25,
+          "rotation_deg": 12.5
+        },
+        "stars": [
+          {
+            "marker": "1",
+            "x": 400,
+            "y": 400,
+            "hip": 54061,
+            "label": "Dubhe (α UMa)",
+            "mag": 1.81,
+            "ra_epoch": 165.93,
+            "de_epoch": 61.75,
+            "residual_px": 0.5
+          },
+          {
+            "marker": "2",
+            "x": 400,
+            "y": 300,
+            "hip": 53910,
+            "label": "Merak (β UMa)",
+            "mag": 2.34,
+            "ra_epoch": 165.46,
+            "de_epoch": 56.38,
+            "residual_px": 0.75
+          }
+        ]
+      }
+    ]
+)json");
+    return text;
+}
+
 std::string parse_error(const QByteArray& bytes)
 {
     try {
@@ -167,6 +231,39 @@ TEST(SidecarJson, WritesTheDocumentedLayoutAndReadsItBack)
     const std::string text = sidecar_json(small_sidecar());
     EXPECT_EQ(text, kSmallSidecarJson);
     EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(text), "s.json"), small_sidecar());
+}
+
+// The radius follows the other settings and the verified ranking the
+// specified ones; its candidates have null scores. A sidecar without them
+// (written before the verified matcher) is the one above, read as before.
+TEST(SidecarJson, WritesTheVerifiedRankingAfterTheOthersAndReadsItBack)
+{
+    const ResultSidecar sidecar = with_verified_ranking(small_sidecar(), 7.5);
+    const std::string text = sidecar_json(sidecar);
+    EXPECT_EQ(text, verified_sidecar_json().toStdString());
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(text), "s.json"), sidecar);
+    const ResultSidecar old = parse_sidecar(kSmallSidecarJson, "s.json");
+    EXPECT_FALSE(old.by_verified.has_value());
+    EXPECT_FALSE(old.settings.radius_percent.has_value());
+    EXPECT_TRUE(ranked_candidates(old, SidecarRanking::Verified).empty());
+}
+
+// The ranking a result opens on: the verified one when it has a candidate.
+TEST(SidecarRankings, TheVerifiedRankingComesFirstWhenItHasACandidate)
+{
+    const ResultSidecar old = small_sidecar();
+    const ResultSidecar verified = with_verified_ranking(old, 5);
+    ResultSidecar empty = verified;
+    empty.by_verified->clear();
+    EXPECT_EQ(first_ranking(old), SidecarRanking::Distance);
+    EXPECT_EQ(first_ranking(verified), SidecarRanking::Verified);
+    EXPECT_EQ(first_ranking(empty), SidecarRanking::Distance);
+    EXPECT_EQ(ranked_candidates(verified, SidecarRanking::Verified), *verified.by_verified);
+    EXPECT_EQ(ranked_candidates(verified, SidecarRanking::Distance), verified.by_distance);
+    EXPECT_EQ(ranked_candidates(verified, SidecarRanking::Angle), verified.by_angle);
+    EXPECT_STREQ(ranking_name(SidecarRanking::Verified), "verified");
+    EXPECT_STREQ(ranking_name(SidecarRanking::Distance), "distance");
+    EXPECT_STREQ(ranking_name(SidecarRanking::Angle), "angle");
 }
 
 // Every finite double, written in its shortest form, reads back to the same
@@ -198,7 +295,7 @@ TEST(SidecarJson, DoublesReadBackBitForBit)
         candidate.stars.front().ra_epoch = value;
         const ResultSidecar read = parse_sidecar(QByteArray::fromStdString(sidecar_json(sidecar)), "s.json");
         const SidecarCandidate& back = read.by_distance.front();
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.diff_d), std::bit_cast<std::uint64_t>(value)) << value;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.diff_d.value()), std::bit_cast<std::uint64_t>(value)) << value;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back.fit->rotation_deg), std::bit_cast<std::uint64_t>(-value));
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back.stars.front().ra_epoch), std::bit_cast<std::uint64_t>(value));
     }
@@ -328,7 +425,49 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"StarWithoutALabel", [](ResultSidecar& s) { s.by_distance[0].stars[0].label.clear(); },
                  "s.json: rankings.distance[0].stars[0]: a star needs its label, mag, ra_epoch and de_epoch"},
         EditCase{"ResidualWithoutAFit", [](ResultSidecar& s) { s.by_distance[1].stars[0].residual_px = 1.0; },
-                 "s.json: rankings.distance[1].stars[0].residual_px: expected null for a candidate without a fit"}),
+                 "s.json: rankings.distance[1].stars[0].residual_px: expected null for a candidate without a fit"},
+        EditCase{"SpecifiedCandidateWithoutAScore", [](ResultSidecar& s) { s.by_distance[0].diff_a.reset(); },
+                 "s.json: rankings.distance[0].diff_a: expected a number"},
+        EditCase{"VerifiedRankingWithoutTheRadius",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     s.settings.radius_percent.reset();
+                 },
+                 "s.json: settings.radius_percent: missing (rankings.verified and settings.radius_percent come "
+                 "together)"},
+        EditCase{"RadiusWithoutTheVerifiedRanking", [](ResultSidecar& s) { s.settings.radius_percent = 5; },
+                 "s.json: rankings.verified: missing (rankings.verified and settings.radius_percent come together)"},
+        EditCase{"RadiusAboveFifty", [](ResultSidecar& s) { s = with_verified_ranking(s, 50.5); },
+                 "s.json: settings.radius_percent: expected a number above 0 and at most 50"},
+        EditCase{"RadiusZero", [](ResultSidecar& s) { s = with_verified_ranking(s, 0); },
+                 "s.json: settings.radius_percent: expected a number above 0 and at most 50"},
+        EditCase{"VerifiedCandidateWithAScore",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     s.by_verified->front().matches = 2;
+                 },
+                 "s.json: rankings.verified[0].matches: expected null in the verified ranking"},
+        EditCase{"VerifiedCandidateWithoutAFit",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     s.by_verified->front().fit.reset();
+                 },
+                 "s.json: rankings.verified[0].fit: expected an object in the verified ranking"},
+        EditCase{"VerifiedMarkerWithoutAStar",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     s.by_verified->front().stars[1] = s.by_distance[0].stars[1];
+                 },
+                 "s.json: rankings.verified[0].stars[1].hip: expected a star in the verified ranking"},
+        EditCase{"ThirtyOneVerifiedCandidates",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     while (s.by_verified->size() < 31) {
+                         s.by_verified->push_back(verified_candidate());
+                         s.by_verified->back().rank = int(s.by_verified->size());
+                     }
+                 },
+                 "s.json: rankings.verified: at most 30 candidates, not 31"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SidecarFile, ReadsAWholeFileAndRefusesAnOversizedOne)
