@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include <iostream>
@@ -44,11 +45,23 @@ QLineEdit* tolerance_field(double tolerance)
     return new QLineEdit(QString::fromStdString(format_double(tolerance)));
 }
 
+// The radius field shows its default as typed: "5", not "5.0".
+QLineEdit* radius_field(double percent)
+{
+    return new QLineEdit(QString::number(percent, 'g', QLocale::FloatingPointShortest));
+}
+
 // The tolerance in the field, refused (Error naming `what`) unless it is a
 // finite number above 0.
 double read_tolerance(const QLineEdit& field, const char* what)
 {
     return checked_tolerance(read_decimal(field, what), what);
+}
+
+// The radius in the field, refused (Error naming `what`) outside (0, 50].
+double read_radius(const QLineEdit& field, const char* what)
+{
+    return checked_radius(read_decimal(field, what), what);
 }
 
 // A finished search as the Results page shows it.
@@ -69,6 +82,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       map_button_(make_button(QStringLiteral("Choose"))),
       dist_dev_(tolerance_field(kDefaultDistanceTolerance)),
       ang_dev_(tolerance_field(kDefaultAngleTolerance)),
+      radius_(radius_field(kDefaultMatchRadiusPercent)),
       status_(new StatusRow),
       start_button_(make_button(QStringLiteral("Start"))),
       debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
@@ -86,10 +100,13 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     place(*grid, make_label(QStringLiteral("Adjust the search precision.")), {.row = 5, .column_span = 2});
     place(*grid, dist_dev_, {.row = 6, .column = 0, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     place(*grid, ang_dev_, {.row = 6, .column = 1, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
-    place(*grid, status_, {.row = 7, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    place(*grid, start_button_, {.row = 8, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    place(*grid, debug_check_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    grid->setRowStretch(10, 1);
+    place(*grid, make_label(QStringLiteral("Match radius (%)")),
+          {.row = 7, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    place(*grid, radius_, {.row = 7, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    place(*grid, status_, {.row = 8, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, start_button_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, debug_check_, {.row = 10, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    grid->setRowStretch(11, 1);
 
     connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }, *status_));
     connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }, *status_));
@@ -156,6 +173,7 @@ AstrolabePage::Inputs AstrolabePage::read_inputs() const
             map,
             read_tolerance(*dist_dev_, "Distance tolerance"),
             read_tolerance(*ang_dev_, "Angle tolerance"),
+            read_radius(*radius_, "Match radius"),
             debug_check_->isChecked(),
             chosen_files_};
 }
@@ -177,6 +195,7 @@ void AstrolabePage::calculate_astrolabe()
                           options.echo = &std::cout;
                           options.inputs = in.files;
                           options.cancelled = [&job] { return job.stop.load(); };
+                          options.radius_percent = in.radius_percent;
                           Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug,
                                               options);
                           astrolabe.calculate_marker_distances();

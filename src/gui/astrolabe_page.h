@@ -24,9 +24,11 @@ class StatusRow;
 // user chooses a pattern file and a map file, sets the two tolerances and
 // whether a debug file is written, and Start runs the search on a worker
 // while the status row shows a moving bar, until "Complete!" (or a red
-// message when the search fails). The result file goes to the working
-// directory. Every failure of the page's actions (a broken file chosen, an
-// unusable pattern, a tolerance that is not a finite number above 0) shows
+// message when the search fails). Beside the tolerances, the match radius of
+// the verified matcher (percent of the pattern's size, 5 by default). The
+// result file goes to the working directory. Every failure of the page's
+// actions (a broken file chosen, an unusable pattern, a tolerance that is
+// not a finite number above 0, a radius outside (0, 50]) shows
 // its short red message in the status row and goes to the error stream; a
 // failed choice keeps the earlier one.
 class AstrolabePage : public Page {
@@ -51,6 +53,7 @@ public:
     QPushButton* map_button() const { return map_button_; }
     QLineEdit* dist_dev() const { return dist_dev_; }
     QLineEdit* ang_dev() const { return ang_dev_; }
+    QLineEdit* radius() const { return radius_; }
     StatusRow* status() const { return status_; }
     QPushButton* start_button() const { return start_button_; }
     QCheckBox* debug_check() const { return debug_check_; }
@@ -61,6 +64,7 @@ private:
         std::shared_ptr<const Map> map;
         double dist_dev;
         double ang_dev;
+        double radius_percent;
         bool debug;
         SearchInputs files;
     };
@@ -77,6 +81,7 @@ private:
     QPushButton* map_button_;
     QLineEdit* dist_dev_;
     QLineEdit* ang_dev_;
+    QLineEdit* radius_;
     StatusRow* status_;
     QPushButton* start_button_;
     QCheckBox* debug_check_;

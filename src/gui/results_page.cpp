@@ -18,6 +18,7 @@
 #include <QIODevice>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -61,6 +62,15 @@ QString title_of(const OpenedResult& result)
         .arg(map.latitude)
         .arg(map.mag_limit)
         .arg(map.neighbours);
+}
+
+// "Match radius: 7.5% of the pattern's size", the number in its shortest
+// form; empty without a radius.
+QString radius_text(const SidecarSettings& settings)
+{
+    if (!settings.radius_percent) return {};
+    return QStringLiteral("Match radius: %1% of the pattern's size")
+        .arg(QString::number(*settings.radius_percent, 'g', QLocale::FloatingPointShortest));
 }
 
 // The fit's rms as a percentage of the pattern's size; "—" without a fit.
@@ -131,6 +141,8 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     : Page(location, colours, menu),
       controller_(controller),
       title_label_(make_label(no_result_text())),
+      radius_label_(make_label(QString())),
+      verified_button_(make_button(QStringLiteral("Verified"))),
       by_distance_button_(make_button(QStringLiteral("By distance"))),
       by_angle_button_(make_button(QStringLiteral("By angle"))),
       table_(candidate_table()),
@@ -142,7 +154,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     keep_toolkit_colours(*status_);
     auto* rankings = new QButtonGroup(this);
     rankings->setExclusive(true);
-    for (QPushButton* button : {by_distance_button_, by_angle_button_}) {
+    for (QPushButton* button : {verified_button_, by_distance_button_, by_angle_button_}) {
         button->setCheckable(true);
         // The ranking shown stands out; the page's colours stay in the palette.
         button->setStyleSheet(
@@ -151,9 +163,13 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
         rankings->addButton(button);
     }
     by_distance_button_->setChecked(true);
+    verified_button_->setEnabled(false);
+    radius_label_->hide();
 
     auto* top = new QHBoxLayout;
     top->addWidget(title_label_, 1);
+    top->addWidget(radius_label_);
+    top->addWidget(verified_button_);
     top->addWidget(by_distance_button_);
     top->addWidget(by_angle_button_);
 
@@ -173,6 +189,8 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     column->addWidget(splitter, 1);
     column->addWidget(status_, 0, Qt::AlignLeft);
 
+    connect(verified_button_, &QPushButton::clicked, this,
+            guarded([this] { show_ranking(Ranking::Verified); }, *status_));
     connect(by_distance_button_, &QPushButton::clicked, this,
             guarded([this] { show_ranking(Ranking::Distance); }, *status_));
     connect(by_angle_button_, &QPushButton::clicked, this, guarded([this] { show_ranking(Ranking::Angle); }, *status_));
@@ -216,8 +234,12 @@ void ResultsPage::show_result(OpenedResult result)
     status_->clear();
     result_ = std::move(result);
     title_label_->setText(title_of(*result_));
-    ranking_ = Ranking::Distance;
-    by_distance_button_->setChecked(true);
+    const SidecarSettings& settings = result_->sidecar.settings;
+    radius_label_->setText(radius_text(settings));
+    radius_label_->setVisible(settings.radius_percent.has_value());
+    verified_button_->setEnabled(result_->sidecar.by_verified.has_value());
+    ranking_ = first_ranking(result_->sidecar);
+    button_of(ranking_)->setChecked(true);
     fill_table();
 }
 
@@ -232,16 +254,33 @@ void ResultsPage::open_results()
 void ResultsPage::show_ranking(Ranking ranking)
 {
     status_->clear();
+    if (ranking == Ranking::Verified && !(result_ && result_->sidecar.by_verified)) {
+        button_of(ranking_)->setChecked(true);
+        throw Error("This result has no verified ranking: it was searched before the verified matcher");
+    }
     ranking_ = ranking;
-    (ranking == Ranking::Distance ? by_distance_button_ : by_angle_button_)->setChecked(true);
+    button_of(ranking)->setChecked(true);
     fill_table();
+}
+
+QPushButton* ResultsPage::button_of(Ranking ranking) const
+{
+    switch (ranking) {
+        case Ranking::Verified:
+            return verified_button_;
+        case Ranking::Distance:
+            return by_distance_button_;
+        case Ranking::Angle:
+            break;
+    }
+    return by_angle_button_;
 }
 
 const std::vector<SidecarCandidate>& ResultsPage::ranked() const
 {
     static const std::vector<SidecarCandidate> none;
     if (!result_) return none;
-    return ranking_ == Ranking::Distance ? result_->sidecar.by_distance : result_->sidecar.by_angle;
+    return ranked_candidates(result_->sidecar, ranking_);
 }
 
 void ResultsPage::fill_table()

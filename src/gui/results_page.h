@@ -21,10 +21,11 @@ class SceneView;
 class StatusRow;
 
 // The Results page, where a search's candidates are looked at: a table
-// with one row per candidate of the chosen ranking (by distance or by
-// angle: rank, the fit's rms as a percentage of the pattern's size, Diff_d,
-// Diff_a and the stars by label), and beside each other the image view and
-// the sky view of the chosen row. A search finished on the Astrolabe page
+// with one row per candidate of the chosen ranking (verified, by distance
+// or by angle: rank, the fit's rms as a percentage of the pattern's size,
+// Diff_d, Diff_a (a dash in the verified ranking, which has none) and the
+// stars by label), the verified matcher's radius, and beside each other the
+// image view and the sky view of the chosen row. A search finished on the Astrolabe page
 // opens here; "Open Results..." reopens a saved one. The views export as
 // PNG or SVG, the chosen candidate as a Stellarium script. Every failure of
 // the page's actions shows its short red message in the status row and
@@ -33,12 +34,14 @@ class ResultsPage : public Page {
     Q_OBJECT
 
 public:
-    enum class Ranking { Distance, Angle };
+    using Ranking = SidecarRanking;
 
     ResultsPage(QWidget* location, App& controller);
     ~ResultsPage() override;
 
-    // Shows `result` in the distance ranking with its first candidate chosen.
+    // Shows `result` in its first ranking (first_ranking: the verified one
+    // when it has a candidate, otherwise by distance) with its first
+    // candidate chosen.
     void show_result(OpenedResult result);
     // "Open Results...": asks for a sidecar and shows it.
     void open_results();
@@ -48,6 +51,8 @@ public:
     // "Export for Stellarium...": asks for a path and writes the chosen
     // candidate's script there (atomically).
     void export_for_stellarium();
+    // Shows a ranking of the result; Error for a verified ranking the
+    // result does not have (a sidecar written before the verified matcher).
     void show_ranking(Ranking ranking);
 
     const std::optional<OpenedResult>& result() const { return result_; }
@@ -56,6 +61,9 @@ public:
     const SidecarCandidate* chosen_candidate() const;
 
     QLabel* title_label() const { return title_label_; }
+    // "Match radius: 5% of the pattern's size"; hidden without a verified ranking.
+    QLabel* radius_label() const { return radius_label_; }
+    QPushButton* verified_button() const { return verified_button_; }
     QPushButton* by_distance_button() const { return by_distance_button_; }
     QPushButton* by_angle_button() const { return by_angle_button_; }
     QTableWidget* table() const { return table_; }
@@ -71,6 +79,7 @@ protected:
 
 private:
     const std::vector<SidecarCandidate>& ranked() const;
+    QPushButton* button_of(Ranking ranking) const;
     const SidecarCandidate& candidate_to_export() const;
     void fill_table();
     void choose_row(int row);
@@ -80,6 +89,8 @@ private:
     std::optional<OpenedResult> result_;
     Ranking ranking_ = Ranking::Distance;
     QLabel* title_label_;
+    QLabel* radius_label_;
+    QPushButton* verified_button_;
     QPushButton* by_distance_button_;
     QPushButton* by_angle_button_;
     QTableWidget* table_;

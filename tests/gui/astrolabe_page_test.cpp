@@ -79,6 +79,7 @@ private slots:
         QCOMPARE(s.page->map_label()->text(), QString("Choose a star map"));
         QCOMPARE(s.page->dist_dev()->text(), QString("3.9"));
         QCOMPARE(s.page->ang_dev()->text(), QString("0.4"));
+        QCOMPARE(s.page->radius()->text(), QString("5"));
         QCOMPARE(s.page->debug_check()->text(), QString("Create debug file?"));
         QVERIFY(!s.page->debug_check()->isChecked());
         QVERIFY(!s.page->pattern_set);
@@ -204,7 +205,10 @@ private slots:
         QCOMPARE(shown.map, s.page->map);
         QCOMPARE(shown.sidecar.pattern.markers, pictured.marker_list);
         QVERIFY(!shown.sidecar.by_distance.empty());
-        QCOMPARE(results->table()->rowCount(), int(shown.sidecar.by_distance.size()));
+        // The verified matcher finds the square too: the page opens on its ranking.
+        QVERIFY(shown.sidecar.by_verified && !shown.sidecar.by_verified->empty());
+        QCOMPARE(results->ranking(), SidecarRanking::Verified);
+        QCOMPARE(results->table()->rowCount(), int(shown.sidecar.by_verified->size()));
         QVERIFY(results->image_view()->scene());
         QVERIFY(results->sky_view()->scene());
     }
@@ -280,6 +284,69 @@ private slots:
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
         QCOMPARE(s.page->status()->label_failure()->text(), "Failed: " + message);
+        QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
+        QVERIFY(!QFileInfo::exists(todays_result_file()));
+        QVERIFY(!QFileInfo::exists("debug.txt"));
+    }
+
+    // The radius goes into the search as typed, 5 by default; its sidecar
+    // holds it with the verified ranking.
+    void the_match_radius_feeds_the_search_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("default") << QString() << 5.0;
+        QTest::newRow("typed") << " 7.5 " << 7.5;
+        QTest::newRow("largest") << "50" << 50.0;
+    }
+
+    void the_match_radius_feeds_the_search()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, radius);
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose_square_and_sky();
+        if (!typed.isNull()) s.page->radius()->setText(typed);
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        const ResultSidecar sidecar = read_sidecar_file(todays_result_file().replace(".txt", ".json"));
+        QCOMPARE(sidecar.settings.radius_percent, std::optional<double>(radius));
+        QVERIFY(sidecar.by_verified.has_value());
+    }
+
+    void a_radius_outside_its_range_fails_in_red_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << "wide"
+                                      << "Match radius: 'wide' is not a number";
+        QTest::newRow("zero") << "0"
+                              << "Match radius must be a number above 0 and at most 50, not 0.0";
+        QTest::newRow("negative") << "-2"
+                                  << "Match radius must be a number above 0 and at most 50, not -2.0";
+        QTest::newRow("above 50") << "50.5"
+                                  << "Match radius must be a number above 0 and at most 50, not 50.5";
+    }
+
+    void a_radius_outside_its_range_fails_in_red()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose_square_and_sky();
+        s.page->radius()->setText(typed);
+        s.page->debug_check()->setChecked(true);
+        testing::CapturedStream errors(std::cerr);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QCOMPARE(s.page->status()->label_failure()->text(), short_failure_text(message.toUtf8().constData()));
         QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
         QVERIFY(!QFileInfo::exists(todays_result_file()));
         QVERIFY(!QFileInfo::exists("debug.txt"));

@@ -4,6 +4,7 @@
 #include "gui/scene_view.h"
 #include "search/astrolabe.h"
 #include "search/stellarium_script.h"
+#include "search/verified_matcher.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
@@ -29,12 +30,15 @@ namespace orvane {
 namespace {
 
 // The square of the small sky found by a real search: a result with real
-// candidates in both rankings and the map they come from.
-OpenedResult small_sky_result()
+// candidates in both rankings and the map they come from. Without a radius
+// the search runs without the verified matcher, as searches did before it:
+// its sidecar has no verified ranking.
+OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullopt)
 {
     testing::write_small_sky_map("sky.map");
     auto map = std::make_shared<const Map>(read_map_file("sky.map"));
-    AstrolabeOptions options{.working_dir = QDir::currentPath(), .date = QDate(2026, 12, 15)};
+    AstrolabeOptions options{
+        .working_dir = QDir::currentPath(), .date = QDate(2026, 12, 15), .radius_percent = radius_percent};
     Astrolabe astrolabe(testing::small_sky_square(*map), map, 3.9, 0.4, false, options);
     astrolabe.calculate_marker_distances();
     astrolabe.calculate_marker_bearings();
@@ -126,6 +130,92 @@ private slots:
         QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_distance.front());
         QVERIFY(s.page->image_view()->scene() && !s.page->image_view()->scene()->items().isEmpty());
         QVERIFY(s.page->sky_view()->scene() && !s.page->sky_view()->scene()->items().isEmpty());
+    }
+
+    // A result with a verified ranking opens on it: its rows have no
+    // specified scores but a star for every marker, and the radius is shown.
+    void opens_on_the_verified_ranking_with_its_radius()
+    {
+        testing::ScratchDir scratch;
+        const OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+        QVERIFY(result.sidecar.by_verified && !result.sidecar.by_verified->empty());
+        Setup s;
+        s.page->show_result(result);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
+        QVERIFY(s.page->verified_button()->isChecked() && s.page->verified_button()->isEnabled());
+        QVERIFY(!s.page->by_distance_button()->isChecked());
+        QCOMPARE(s.page->radius_label()->text(), QString("Match radius: 5% of the pattern's size"));
+        QVERIFY(!s.page->radius_label()->isHidden());
+        const std::vector<SidecarCandidate>& verified = *result.sidecar.by_verified;
+        QCOMPARE(s.column_texts(0), ranks_of(verified));
+        QCOMPARE(s.cell(0, 1), QString::number(verified.front().fit->rms_fraction * 100, 'f', 1) + " %");
+        QCOMPARE(s.column_texts(2), QStringList(int(verified.size()), "—"));
+        QCOMPARE(s.column_texts(3), QStringList(int(verified.size()), "—"));
+        QVERIFY(!s.cell(0, 4).contains("—"));
+        QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_verified->front());
+        QVERIFY(s.page->image_view()->scene() && !s.page->image_view()->scene()->items().isEmpty());
+        QVERIFY(s.page->sky_view()->scene() && !s.page->sky_view()->scene()->items().isEmpty());
+
+        // The specified rankings are beside it.
+        QTest::mouseClick(s.page->by_distance_button(), Qt::LeftButton);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QCOMPARE(s.column_texts(0), ranks_of(result.sidecar.by_distance));
+        QTest::mouseClick(s.page->verified_button(), Qt::LeftButton);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
+        QCOMPARE(s.page->table()->rowCount(), int(verified.size()));
+    }
+
+    void shows_the_radius_in_its_shortest_form_data()
+    {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("default") << 5.0 << "Match radius: 5% of the pattern's size";
+        QTest::newRow("a half") << 7.5 << "Match radius: 7.5% of the pattern's size";
+        QTest::newRow("a tenth") << 0.1 << "Match radius: 0.1% of the pattern's size";
+        QTest::newRow("the largest") << 50.0 << "Match radius: 50% of the pattern's size";
+    }
+
+    void shows_the_radius_in_its_shortest_form()
+    {
+        QFETCH(double, radius);
+        QFETCH(QString, text);
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+        result.sidecar.settings.radius_percent = radius;
+        Setup s;
+        s.page->show_result(result);
+        QCOMPARE(s.page->radius_label()->text(), text);
+    }
+
+    // A sidecar without a verified ranking (written before the verified
+    // matcher) opens on the distance ranking without a radius; one whose
+    // verified ranking is empty opens there too, with Verified at hand.
+    void without_a_verified_candidate_the_distance_ranking_comes_first()
+    {
+        testing::ScratchDir scratch;
+        const OpenedResult verified = small_sky_result(kDefaultMatchRadiusPercent);
+        OpenedResult empty = verified;
+        empty.sidecar.by_verified->clear();
+        Setup s;
+        s.page->show_result(verified);
+        s.page->show_result(small_sky_result());
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QVERIFY(s.page->by_distance_button()->isChecked());
+        QVERIFY(!s.page->verified_button()->isEnabled());
+        QVERIFY(s.page->radius_label()->isHidden());
+        testing::CapturedStream errors(std::cerr);
+        s.page->verified_button()->click();  // disabled: nothing happens
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+
+        s.page->show_result(empty);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QVERIFY(s.page->verified_button()->isEnabled());
+        QVERIFY(!s.page->radius_label()->isHidden());
+        QTest::mouseClick(s.page->verified_button(), Qt::LeftButton);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
+        QCOMPARE(s.page->table()->rowCount(), 0);
+        QVERIFY(!s.page->image_view()->scene());
     }
 
     void the_fit_column_data()

@@ -216,6 +216,25 @@ TEST(ResultScene, ChoosesTheViewAsAsked)
     EXPECT_FALSE(marks(*sky, SceneMark::GroupRing).empty());
 }
 
+// A candidate of the verified ranking has a star for every marker and no
+// specified scores: both views draw the whole group.
+TEST(ResultScene, DrawsAVerifiedCandidateWithAStarForEveryMarker)
+{
+    const OpenedResult& result = bright_example();
+    ASSERT_TRUE(result.sidecar.by_verified && !result.sidecar.by_verified->empty());
+    const SidecarCandidate& candidate = result.sidecar.by_verified->front();
+    const std::size_t markers = result.sidecar.pattern.markers.size();
+    const auto image = make_result_scene(ResultView::Image, result, candidate);
+    const auto sky = make_result_scene(ResultView::Sky, result, candidate);
+    EXPECT_EQ(marks(*image, SceneMark::MatchedStar).size(), markers);
+    EXPECT_EQ(marks(*image, SceneMark::Residual).size(), markers);
+    EXPECT_EQ(marks(*sky, SceneMark::GroupRing).size(), markers);
+    for (const SidecarStar& star : candidate.stars) {
+        EXPECT_TRUE(has_label(*image, QString::fromStdString(star.label))) << star.label;
+        EXPECT_TRUE(has_label(*sky, QString::fromStdString(star.marker + "  " + star.label))) << star.label;
+    }
+}
+
 struct ExportCase {
     const char* file;
     std::optional<QSize> size;
