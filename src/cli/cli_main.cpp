@@ -5,8 +5,11 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "search/tolerances.h"
+#include "search/verified_matcher.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QString>
 
 #include <algorithm>
 #include <exception>
@@ -36,12 +39,14 @@ std::vector<Verb> verbs()
          "                   [--catalogue FILE] [--out DIR]\n"},
         {"search", run_search,
          "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
-             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--debug]\n"},
+             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " +
+             QString::number(kDefaultMatchRadiusPercent, 'g', QLocale::FloatingPointShortest).toStdString() +
+             "] [--debug]\n"},
         {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
         {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
         {"render", run_render,
-         "  orvane-cli render RESULT.json [--ranking distance|angle] [--candidate N] --view image|sky\n"
-         "                    --out FILE.png|FILE.svg [--size WxH]\n",
+         "  orvane-cli render RESULT.json [--ranking verified|distance|angle] [--candidate N]\n"
+         "                    --view image|sky --out FILE.png|FILE.svg [--size WxH]\n",
          true},
     };
 }

@@ -11,8 +11,10 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::cli {
 namespace {
@@ -21,13 +23,20 @@ namespace {
 constexpr int kLargestSide = 16384;
 
 // A choice among fixed words; anything else is a usage error.
-std::string one_of(const std::string& value, const std::string& option, const std::string& first,
-                   const std::string& second)
+std::string one_of(const std::string& value, const std::string& option, const std::vector<std::string>& words)
 {
-    if (value != first && value != second) {
-        throw UsageError("--" + option + " must be " + first + " or " + second + ", not '" + value + "'");
+    if (std::find(words.begin(), words.end(), value) != words.end()) return value;
+    std::string choices = words.front();
+    for (std::size_t i = 1; i < words.size(); ++i) choices += (i + 1 == words.size() ? " or " : ", ") + words[i];
+    throw UsageError("--" + option + " must be " + choices + ", not '" + value + "'");
+}
+
+SidecarRanking ranking_named(const std::string& name)
+{
+    for (const SidecarRanking ranking : {SidecarRanking::Verified, SidecarRanking::Distance, SidecarRanking::Angle}) {
+        if (name == ranking_name(ranking)) return ranking;
     }
-    return value;
+    throw Error("no ranking is called '" + name + "'");
 }
 
 // "WxH" in whole pixels.
@@ -54,10 +63,14 @@ std::string output_option(const Arguments& args)
 const SidecarCandidate& chosen_candidate(const OpenedResult& result, const std::string& result_name,
                                          const RenderRequest& request)
 {
-    const std::vector<SidecarCandidate>& list =
-        request.ranking == "angle" ? result.sidecar.by_angle : result.sidecar.by_distance;
+    const SidecarRanking ranking =
+        request.ranking.empty() ? first_ranking(result.sidecar) : ranking_named(request.ranking);
+    if (ranking == SidecarRanking::Verified && !result.sidecar.by_verified) {
+        throw Error(result_name + ": has no verified ranking (it was searched before the verified matcher)");
+    }
+    const std::vector<SidecarCandidate>& list = ranked_candidates(result.sidecar, ranking);
     if (request.candidate < 1 || static_cast<std::size_t>(request.candidate) > list.size()) {
-        throw Error(result_name + ": the " + request.ranking + " ranking holds " + std::to_string(list.size()) +
+        throw Error(result_name + ": the " + ranking_name(ranking) + " ranking holds " + std::to_string(list.size()) +
                     " candidates; there is no candidate " + std::to_string(request.candidate));
     }
     return list[static_cast<std::size_t>(request.candidate) - 1];
@@ -96,10 +109,12 @@ private:
 RenderRequest request_of(const Arguments& args)
 {
     RenderRequest request;
-    request.ranking = one_of(args.value("ranking").value_or("distance"), "ranking", "distance", "angle");
+    if (const std::optional<std::string> ranking = args.value("ranking")) {
+        request.ranking = one_of(*ranking, "ranking", {"verified", "distance", "angle"});
+    }
     if (args.has("candidate")) request.candidate = args.integer("candidate", 1, 1'000'000);
     request.view =
-        one_of(args.required("view"), "view", "image", "sky") == "image" ? ResultView::Image : ResultView::Sky;
+        one_of(args.required("view"), "view", {"image", "sky"}) == "image" ? ResultView::Image : ResultView::Sky;
     request.out = output_option(args);
     request.size = size_option(args);
     return request;
@@ -114,7 +129,8 @@ void render_result(const OpenedResult& result, const std::string& result_name, c
 }
 
 // Draws one view of one candidate of a result file (its JSON sidecar) to a
-// PNG or SVG file, headless: the scenes of the Results page.
+// PNG or SVG file, headless: the scenes of the Results page. Without
+// --ranking, the ranking the Results page opens on.
 int run_render(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"ranking", "candidate", "view", "out", "size"}, {});

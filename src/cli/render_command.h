@@ -12,16 +12,19 @@ namespace orvane::cli {
 
 // What `orvane-cli render` was asked to draw.
 struct RenderRequest {
-    std::string ranking = "distance";  // "distance" or "angle"
-    int candidate = 1;                 // 1-based place in the ranking
+    // "verified", "distance" or "angle"; empty: the result's first ranking
+    // (verified when it has a verified candidate, otherwise distance).
+    std::string ranking;
+    int candidate = 1;  // 1-based place in the ranking
     ResultView view = ResultView::Image;
     std::string out;            // a .png or .svg file
     std::optional<QSize> size;  // default: the scene's own size
 };
 
 // Draws the requested view of an opened result to request.out. Throws Error
-// naming `result_name` (the sidecar) for a candidate beyond the ranking, and
-// naming the output file when it cannot be written. Needs a QApplication.
+// naming `result_name` (the sidecar) for a verified ranking it lacks and a
+// candidate beyond the ranking, and naming the output file when it cannot
+// be written. Needs a QApplication.
 void render_result(const OpenedResult& result, const std::string& result_name, const RenderRequest& request);
 
 }  // namespace orvane::cli

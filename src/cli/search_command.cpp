@@ -30,13 +30,15 @@ MarkerTable search_markers(const QString& path, SearchInputs& inputs)
     return markers;
 }
 
-// The tolerance option `name`, `fallback` when it is not given; a value
-// that is not a finite number above 0 is a usage error.
-double tolerance_option(const Arguments& args, const std::string& name, double fallback)
+// The decimal option `name`, `fallback` when it is not given; a value that
+// `check` refuses (a tolerance not a finite number above 0, a radius
+// outside (0, 50]) is a usage error.
+double setting_option(const Arguments& args, const std::string& name, double fallback,
+                      double (*check)(double, const std::string&))
 {
-    const double tolerance = args.decimal_or(name, fallback);
+    const double value = args.decimal_or(name, fallback);
     try {
-        return checked_tolerance(tolerance, "--" + name);
+        return check(value, "--" + name);
     } catch (const Error& error) {
         throw UsageError(error.what());
     }
@@ -45,16 +47,18 @@ double tolerance_option(const Arguments& args, const std::string& name, double f
 }  // namespace
 
 // Runs the search of the Astrolabe page: the result file and its JSON
-// sidecar in the working directory, the echo on standard output, debug.txt
-// with --debug; then prints the result file's name on the error stream.
+// sidecar (with the verified ranking for --radius) in the working
+// directory, the echo on standard output, debug.txt with --debug; then
+// prints the result file's name on the error stream.
 int run_search(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"dist-dev", "ang-dev"}, {"debug"});
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius"}, {"debug"});
     if (args.positional().size() != 2) throw UsageError("search takes a pattern file and a map file");
-    const double dist_dev = tolerance_option(args, "dist-dev", kDefaultDistanceTolerance);
-    const double ang_dev = tolerance_option(args, "ang-dev", kDefaultAngleTolerance);
+    const double dist_dev = setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance);
+    const double ang_dev = setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance);
 
     AstrolabeOptions options;
+    options.radius_percent = setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius);
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), options.inputs);
     options.inputs.map.path = args.positional()[1];
     auto map = std::make_shared<const Map>(

@@ -120,6 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {"search", "two.ptn", "m.map", "--ang-dev", "inf"},
                 2,
                 "orvane-cli search: --ang-dev must be a number, not 'inf'"},
+        BadCall{"SearchRadiusNotANumber",
+                {"search", "two.ptn", "m.map", "--radius", "wide"},
+                2,
+                "orvane-cli search: --radius must be a number, not 'wide'"},
+        BadCall{"SearchRadiusZero",
+                {"search", "two.ptn", "m.map", "--radius", "0"},
+                2,
+                "orvane-cli search: --radius must be a number above 0 and at most 50, not 0.0"},
+        BadCall{"SearchRadiusNegative",
+                {"search", "two.ptn", "m.map", "--radius", "-3"},
+                2,
+                "orvane-cli search: --radius must be a number above 0 and at most 50, not -3.0"},
+        BadCall{"SearchRadiusAboveFifty",
+                {"search", "two.ptn", "m.map", "--radius", "50.5"},
+                2,
+                "orvane-cli search: --radius must be a number above 0 and at most 50, not 50.5"},
         BadCall{"SearchPatternWithoutTable",
                 {"search", "empty.ptn", "m.map"},
                 1,
@@ -146,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"RenderBadRanking",
                 {"render", "r.json", "--ranking", "best", "--view", "sky", "--out", "a.png"},
                 2,
-                "orvane-cli render: --ranking must be distance or angle, not 'best'"},
+                "orvane-cli render: --ranking must be verified, distance or angle, not 'best'"},
         BadCall{"RenderCandidateZero",
                 {"render", "r.json", "--candidate", "0", "--view", "sky", "--out", "a.png"},
                 2,
@@ -172,12 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kAtlasUsage =
     "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
     "                   [--catalogue FILE] [--out DIR]\n";
-const std::string kSearchUsage = "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--debug]\n";
+const std::string kSearchUsage =
+    "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--debug]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
 const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
 const std::string kRenderUsage =
-    "  orvane-cli render RESULT.json [--ranking distance|angle] [--candidate N] --view image|sky\n"
-    "                    --out FILE.png|FILE.svg [--size WxH]\n";
+    "  orvane-cli render RESULT.json [--ranking verified|distance|angle] [--candidate N]\n"
+    "                    --view image|sky --out FILE.png|FILE.svg [--size WxH]\n";
 const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage;
 
 struct HelpCall {
@@ -234,7 +251,7 @@ TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)
 
 // A map built from the catalogue and a pattern made from the Big Dipper's
 // pixels on a photograph, searched in the working directory.
-Outcome search_the_big_dipper()
+Outcome search_the_big_dipper(const std::vector<std::string>& options = {})
 {
     const auto map = testing::real_map(4.5, 100);
     write_map_file(*map, "sky.map");
@@ -250,7 +267,9 @@ Outcome search_the_big_dipper()
         words.push_back(std::to_string(p.x()) + "," + std::to_string(p.y()));
     }
     EXPECT_EQ(cli(words).status, 0);
-    return cli({"search", "dipper.ptn", "sky.map", "--dist-dev", "0.5", "--debug"});
+    std::vector<std::string> search = {"search", "dipper.ptn", "sky.map", "--dist-dev", "0.5", "--debug"};
+    search.insert(search.end(), options.begin(), options.end());
+    return cli(search);
 }
 
 // The whole way: the search finds the Big Dipper.
@@ -292,6 +311,33 @@ TEST(SearchCommand, WritesTheSidecarBesideTheResultFile)
     ASSERT_EQ(stars.size(), 7u);
     EXPECT_EQ(stars[0].label, "Dubhe (α UMa)");
     EXPECT_EQ(stars[1].label, "Merak (β UMa)");
+}
+
+// --radius (5 when not given) is the verified matcher's radius: the sidecar
+// records it with the verified ranking, whose best candidate is the Big
+// Dipper with a star for every marker; the text result is the same.
+TEST(SearchCommand, WritesTheVerifiedRankingForTheRadius)
+{
+    const std::pair<std::vector<std::string>, double> cases[] = {{{}, 5.0}, {{"--radius", "7.5"}, 7.5}};
+    const std::vector<std::string> labels = {"Dubhe (α UMa)",  "Merak (β UMa)", "Phecda (γ UMa)", "Megrez (δ UMa)",
+                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    QByteArray first_result;
+    for (const auto& [options, radius] : cases) {
+        SCOPED_TRACE(radius);
+        ScratchDir scratch;
+        const Outcome searched = search_the_big_dipper(options);
+        ASSERT_EQ(searched.status, 0) << searched.err;
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        const ResultSidecar sidecar = read_sidecar_file(today + ".json");
+        EXPECT_EQ(sidecar.settings.radius_percent, radius);
+        ASSERT_TRUE(sidecar.by_verified && !sidecar.by_verified->empty());
+        std::vector<std::string> found;
+        for (const SidecarStar& star : sidecar.by_verified->front().stars) found.push_back(star.label);
+        EXPECT_EQ(found, labels);
+        const QByteArray result = read_whole_file(today + ".txt");
+        if (first_result.isEmpty()) first_result = result;
+        EXPECT_TRUE(result == first_result) << "the text result does not depend on the radius";
+    }
 }
 
 // The Python reader of docs/file-formats.md, run on the sidecar of a real

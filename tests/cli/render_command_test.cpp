@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSvgRenderer>
 
@@ -79,6 +80,43 @@ TEST_F(RenderResult, ACandidateBeyondTheRankingIsAnErrorNamingTheResult)
     EXPECT_THROW(cli::render_result(bright_example(), "r.json", {"distance", 1, ResultView::Sky, "no/such/x.png", {}}),
                  Error);
     EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Without a ranking asked for, the Results page's first: the verified one
+// when it has a candidate, otherwise (as in a sidecar written before the
+// verified matcher) by distance. Asking for a verified ranking such a
+// sidecar lacks is an error naming the result.
+TEST_F(RenderResult, DrawsTheFirstRankingUnlessAskedForAnother)
+{
+    ScratchDir scratch;
+    OpenedResult before = bright_example();
+    before.sidecar.by_verified.reset();
+    before.sidecar.settings.radius_percent.reset();
+    OpenedResult empty = bright_example();
+    empty.sidecar.by_verified->clear();
+    ASSERT_FALSE(bright_example().sidecar.by_verified->empty());
+    const struct {
+        const char* name;
+        const OpenedResult& result;
+        const char* same_as;
+    } cases[] = {{"verified first", bright_example(), "verified"},
+                 {"written before", before, "distance"},
+                 {"no verified candidate", empty, "distance"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::render_result(c.result, "r.json", {"", 1, ResultView::Sky, "first.svg", {}});
+        cli::render_result(c.result, "r.json", {c.same_as, 1, ResultView::Sky, "asked.svg", {}});
+        EXPECT_EQ(testing::read_whole_file("first.svg"), testing::read_whole_file("asked.svg"));
+    }
+    cli::render_result(bright_example(), "r.json", {"distance", 2, ResultView::Sky, "other.svg", {}});
+    EXPECT_NE(testing::read_whole_file("first.svg"), testing::read_whole_file("other.svg"));
+    try {
+        cli::render_result(before, "r.json", {"verified", 1, ResultView::Image, "x.png", {}});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "r.json: has no verified ranking (it was searched before the verified matcher)");
+    }
+    EXPECT_FALSE(QFile::exists("x.png"));
 }
 
 // The verb itself, in-process, on a result file that is not there: status
