@@ -64,7 +64,7 @@ xdotool mousemove --window "$window" 312 145 click --repeat 3 1
 xdotool type "100"
 xdotool mousemove --window "$window" 437 145 click --repeat 3 1
 xdotool type "400"
-click 375 197                                    # Start
+click 375 223                                    # Start
 sleep 0.3
 import -window "$window" "$docs/astrolabe-running.png"
 sleep 8                                          # the finished search opens the Results page

@@ -2,7 +2,8 @@
 # Takes the README's screenshot of the Results page under Xvfb: the shipped
 # example (examples/big-dipper.ptn) searched on the present-day map at
 # magnitude 4.5 with 100 neighbours and an angle tolerance of 1, as the
-# README's "First search" does it; the finished search opens its results.
+# README's "First search" does it; the finished search opens its results in
+# the verified ranking with the radius shown.
 # Writes docs/results-page.png. Needs a build (scripts/run.sh or
 # scripts/test.sh).
 #
@@ -45,7 +46,7 @@ xdotool key Return
 sleep 1.5
 xdotool mousemove --window "$window" 437 145 click --repeat 3 1
 xdotool type "1"                                 # angle tolerance
-click 375 197                                    # Start
+click 375 223                                    # Start
 sleep 4
 xdotool windowsize "$window" 1500 950            # the Results page is shown now
 sleep 2
