@@ -30,6 +30,11 @@ namespace orvane {
 
 namespace {
 
+QString todays_result_file()
+{
+    return QDate::currentDate().toString("yyyy-MM-dd") + ".txt";
+}
+
 struct Setup : testing::PageFixture<AstrolabePage> {
     Setup() : PageFixture("AstrolabePage") {}
 
@@ -46,6 +51,20 @@ struct Setup : testing::PageFixture<AstrolabePage> {
     }
     void press_start() const { QTest::mouseClick(page->start_button(), Qt::LeftButton); }
     void wait_for_worker() const { QTRY_VERIFY_WITH_TIMEOUT(page->start_button()->isEnabled(), 60000); }
+    // Start with the fields as they are, the debug file asked for: the search
+    // fails with `message` in red and on the error stream, and writes nothing.
+    void start_fails_in_red(const QString& message) const
+    {
+        page->debug_check()->setChecked(true);
+        testing::CapturedStream errors(std::cerr);
+        press_start();
+        wait_for_worker();
+        QCOMPARE(page->status()->state(), StatusRow::State::Failed);
+        QCOMPARE(page->status()->label_failure()->text(), "Failed: " + message);
+        QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
+        QVERIFY(!QFileInfo::exists(todays_result_file()));
+        QVERIFY(!QFileInfo::exists("debug.txt"));
+    }
 };
 
 // A small map (the stars of a little square and a few others) and a pattern
@@ -59,11 +78,6 @@ void write_files()
     PatternFile lonely;
     lonely.marker_list = number_markers({{400, 400}, {400, 400}});
     write_pattern_file(lonely, "lonely.ptn");
-}
-
-QString todays_result_file()
-{
-    return QDate::currentDate().toString("yyyy-MM-dd") + ".txt";
 }
 
 }  // namespace
@@ -278,15 +292,7 @@ private slots:
         s.choose_square_and_sky();
         s.page->dist_dev()->setText(distance);
         s.page->ang_dev()->setText(angle);
-        s.page->debug_check()->setChecked(true);
-        testing::CapturedStream errors(std::cerr);
-        s.press_start();
-        s.wait_for_worker();
-        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
-        QCOMPARE(s.page->status()->label_failure()->text(), "Failed: " + message);
-        QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
-        QVERIFY(!QFileInfo::exists(todays_result_file()));
-        QVERIFY(!QFileInfo::exists("debug.txt"));
+        s.start_fails_in_red(message);
     }
 
     // The radius goes into the search as typed, 5 by default; its sidecar
@@ -341,15 +347,7 @@ private slots:
         Setup s;
         s.choose_square_and_sky();
         s.page->radius()->setText(typed);
-        s.page->debug_check()->setChecked(true);
-        testing::CapturedStream errors(std::cerr);
-        s.press_start();
-        s.wait_for_worker();
-        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
-        QCOMPARE(s.page->status()->label_failure()->text(), short_failure_text(message.toUtf8().constData()));
-        QVERIFY(errors.text().find(message.toStdString()) != std::string::npos);
-        QVERIFY(!QFileInfo::exists(todays_result_file()));
-        QVERIFY(!QFileInfo::exists("debug.txt"));
+        s.start_fails_in_red(message);
     }
 
     void a_broken_file_keeps_the_earlier_choice_and_fails_in_red_data()
