@@ -60,10 +60,10 @@ public:
         sidecar.map = map(object(member(root, "", "map"), "map"));
         sidecar.settings = settings(object(member(root, "", "settings"), "settings"));
         const QJsonObject rankings = object(member(root, "", "rankings"), "rankings");
-        sidecar.by_distance = ranking(rankings, "rankings", "distance", sidecar.pattern.markers);
-        sidecar.by_angle = ranking(rankings, "rankings", "angle", sidecar.pattern.markers);
+        sidecar.by_distance = ranking(rankings, "rankings", "distance", sidecar.pattern.markers, false);
+        sidecar.by_angle = ranking(rankings, "rankings", "angle", sidecar.pattern.markers, false);
         if (rankings.contains(QLatin1String("verified"))) {
-            sidecar.by_verified = ranking(rankings, "rankings", "verified", sidecar.pattern.markers);
+            sidecar.by_verified = ranking(rankings, "rankings", "verified", sidecar.pattern.markers, true);
         }
         // Both come from the verified matcher, or neither (a sidecar written before it).
         if (sidecar.by_verified.has_value() != sidecar.settings.radius_percent.has_value()) {
@@ -305,8 +305,9 @@ private:
         return candidate;
     }
 
+    // `verified`: the verified matcher's ranking, whose candidates have no scores.
     std::vector<SidecarCandidate> ranking(const QJsonObject& rankings, const std::string& where, const char* key,
-                                          const MarkerTable& markers) const
+                                          const MarkerTable& markers, bool verified) const
     {
         const std::string path = member_path(where, key);
         const QJsonArray list = array(member(rankings, where, key), path);
@@ -317,7 +318,7 @@ private:
         ranking.reserve(std::size_t(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::string at = item(path, i);
-            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers, std::string(key) == "verified"));
+            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers, verified));
         }
         return ranking;
     }
