@@ -234,6 +234,10 @@ public:
         vectors_.reserve(map.stars.size());
         for (const Star& star : map.stars) vectors_.push_back(unit_vector_of(star));
         if (method_ == VerifiedMethod::Fast) index_.emplace(vectors_, kIndexCellSize);
+        // A cap of this angle holds about twice the stars a marker keeps
+        // (n stars spread over the sphere put n * rho^2 / 4 in a small cap).
+        first_look_angle_ =
+            std::sqrt(8.0 * kMaxCandidatesPerMarker / static_cast<double>(std::max<std::size_t>(1, vectors_.size())));
         // The search prunes with the acceptance rule (every residual at
         // most r) on the plane at the predicted centroid; the fit judges on
         // the plane at the stars' centroid. The two differ by a small
@@ -390,28 +394,54 @@ private:
     void find_candidates(const GroupProjection& plane, PlanePoint prediction, double reach, std::uint32_t anchor,
                          std::uint32_t partner, Scratch& scratch, std::vector<StarCandidate>& out) const
     {
-        out.clear();
-        const double reach_squared = reach * reach;
-        const auto consider = [&](std::uint32_t star) {
-            if (star == anchor || star == partner) return;
-            const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
-            if (!image) return;
-            const double miss = std::norm(*image - prediction);
-            if (miss <= reach_squared) out.push_back({miss, star, *image});
-        };
-        if (index_) {
-            // Gnomonic images are never closer than the stars' angular
-            // distance, so the cap of angle `reach` about the prediction
-            // holds every star within reach on the plane.
-            const double angle = std::min(reach * (1 + 1e-9) + 1e-12, std::numbers::pi);
-            scratch.nearby.clear();
-            index_->collect(direction_on(plane, prediction), 2 * std::sin(angle / 2), scratch.nearby);
-            for (const std::uint32_t star : scratch.nearby) consider(star);
+        if (!index_) {
+            out.clear();
+            for (std::uint32_t star = 0; star < vectors_.size(); ++star) {
+                consider(star, plane, prediction, reach, anchor, partner, out);
+            }
         } else {
-            for (std::uint32_t star = 0; star < vectors_.size(); ++star) consider(star);
+            // A wide reach holds far more stars than are kept: look in
+            // growing circles until one holds enough; once a circle makes
+            // kMaxCandidatesPerMarker stars, the nearest ones are among them.
+            // The first circle is expected to hold about twice that many.
+            const UnitVector centre = direction_on(plane, prediction);
+            const double stretch = 1 + std::norm(prediction);  // of the plane about the prediction
+            for (double radius = std::min(reach, first_look_angle_ * stretch);; radius = std::min(reach, 2 * radius)) {
+                out.clear();
+                scratch.nearby.clear();
+                index_->collect(centre, cap_chord(radius, std::abs(prediction)), scratch.nearby);
+                for (const std::uint32_t star : scratch.nearby) {
+                    consider(star, plane, prediction, radius, anchor, partner, out);
+                }
+                if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) break;
+            }
         }
-        std::sort(out.begin(), out.end(), before);
-        if (out.size() > kMaxCandidatesPerMarker) out.resize(kMaxCandidatesPerMarker);
+        const auto kept = out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), kMaxCandidatesPerMarker));
+        std::partial_sort(out.begin(), kept, out.end(), before);
+        out.erase(kept, out.end());
+    }
+
+    // The chord of a cap about the direction of a plane point at distance
+    // `from_centre` from the plane's centre that holds every direction
+    // whose image lies within `radius` of that point. The inverse of the
+    // projection shrinks lengths by cos(theta) or more at theta from the
+    // centre, so the segment to any such image maps to an arc no longer
+    // than radius * cos(atan(from_centre - radius)).
+    static double cap_chord(double radius, double from_centre)
+    {
+        const double nearest = std::max(0.0, from_centre - radius);
+        const double angle = std::min(radius / std::sqrt(1 + nearest * nearest) * (1 + 1e-9) + 1e-12, std::numbers::pi);
+        return 2 * std::sin(angle / 2);
+    }
+
+    void consider(std::uint32_t star, const GroupProjection& plane, PlanePoint prediction, double reach,
+                  std::uint32_t anchor, std::uint32_t partner, std::vector<StarCandidate>& out) const
+    {
+        if (star == anchor || star == partner) return;
+        const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
+        if (!image) return;
+        const double miss = std::norm(*image - prediction);
+        if (miss <= reach * reach) out.push_back({miss, star, *image});
     }
 
     // Branch and bound over the markers still open. Adding pairs never
@@ -567,6 +597,7 @@ private:
     std::vector<UnitVector> vectors_;
     std::optional<SkyCapIndex> index_;
     double pruning_radius_ = 0;
+    double first_look_angle_ = 0;
 };
 
 }  // namespace
