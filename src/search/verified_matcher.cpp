@@ -249,7 +249,7 @@ public:
     BestList match_anchors(std::size_t first, std::size_t last) const
     {
         BestList best;
-        Scratch scratch(markers_.size());
+        Scratch scratch(markers_.size(), vectors_.size());
         for (std::size_t anchor = first; anchor < last; ++anchor) {
             const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
             for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
@@ -273,8 +273,10 @@ private:
     };
 
     struct Scratch {
-        explicit Scratch(std::size_t markers)
-            : candidates(markers),
+        std::vector<char> in_use;  // per star: assigned to a marker other than 1 and the normalizer
+        Scratch(std::size_t markers, std::size_t stars)
+            : in_use(stars),
+              candidates(markers),
               chosen(markers),
               image(markers),
               best(markers),
@@ -480,7 +482,9 @@ private:
             const StarCandidate& candidate = candidates[tries[t].second];
             scratch.chosen[*marker] = candidate.star;
             scratch.image[*marker] = candidate.image;
+            scratch.in_use[candidate.star] = true;
             assign(sums.with(candidate.image, pattern_.offsets[*marker]), scratch);
+            scratch.in_use[candidate.star] = false;
         }
         scratch.assigned.pop_back();
         scratch.open[*marker] = true;
@@ -514,6 +518,11 @@ private:
         if (scratch.found && !(fit.squared_residual() + extension.growth() < scratch.best_residual)) return false;
         if (scratch.pass != Pass::Acceptable) return true;
         const double room = std::max(0.0, fit.count() * pruning_radius_ * pruning_radius_ - fit.squared_residual());
+        // miss <= a + b with a^2 = r^2 and b^2 = room * h; since
+        // a^2 + b^2 <= (a + b)^2 <= 2 (a^2 + b^2), most cases need no root.
+        const double squares = pruning_radius_ * pruning_radius_ + room * extension.leverage;
+        if (extension.miss_squared <= squares) return true;
+        if (extension.miss_squared > 2 * squares) return false;
         const double reach = pruning_radius_ + std::sqrt(room * extension.leverage);
         return extension.miss_squared <= reach * reach;
     }
@@ -540,7 +549,7 @@ private:
             double most = 0;
             for (std::size_t i = 0; i < before.size; ++i) {
                 const StarCandidate& candidate = scratch.candidates[marker][before.places[i]];
-                if (taken(candidate.star, scratch)) continue;
+                if (scratch.in_use[candidate.star]) continue;  // the anchor and the partner are no candidates
                 const Extension extension = fit.extension(candidate.image, pattern_.offsets[marker]);
                 if (!admits(fit, extension, scratch)) continue;
                 after.places[after.size++] = before.places[i];
@@ -562,15 +571,6 @@ private:
             return std::nullopt;
         }
         return chosen;
-    }
-
-    bool taken(std::uint32_t star, const Scratch& scratch) const
-    {
-        if (star == scratch.chosen[0] || star == scratch.chosen[pattern_.normalizer]) return true;
-        for (const std::size_t marker : scratch.assigned) {
-            if (scratch.chosen[marker] == star) return true;
-        }
-        return false;
     }
 
     // The ranked entry of an assignment the fit accepts: every residual at
