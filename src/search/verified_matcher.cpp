@@ -450,9 +450,8 @@ private:
     // lowers the least-squares residual, so a partial assignment is dropped
     // when it cannot end below the best complete one found so far, and in
     // the first pass when it cannot end in an accepted candidate (see
-    // admits). The open marker with the fewest admissible free stars is
-    // assigned next (first in pattern_.order on a tie), which keeps the
-    // tree small; the order depends on the data only.
+    // admits). The open marker chosen by next_marker is assigned next,
+    // which keeps the tree small; the order depends on the data only.
     void assign(const PairSums& sums, Scratch& scratch) const
     {
         if (++scratch.steps > kMaxAssignmentSteps || scratch.beaten) return;
@@ -462,7 +461,7 @@ private:
             return;
         }
         const std::size_t depth = scratch.assigned.size();
-        const std::optional<std::size_t> marker = most_constrained_open_marker(fit, scratch);
+        const std::optional<std::size_t> marker = next_marker(fit, scratch);
         if (!marker) return;
         // The marker's admissible free stars, best fitting first: a good
         // complete assignment found early tightens the bound for the rest.
@@ -527,17 +526,19 @@ private:
         return extension.miss_squared <= reach * reach;
     }
 
-    // The open marker with the fewest admissible free stars; nothing when
-    // some open marker has none, or when together they must raise the
+    // The open marker to assign next (a marker with one admissible free
+    // star, else the one with the fewest for the leverage its star would
+    // have; first in pattern_.order on a tie); nothing when some open
+    // marker has none, or when together they must raise the
     // residual beyond what is worth having. (Adding pairs P at once raises
     // the sum of squares by at least sum |miss|^2 / (1 + sum h) over P.)
     // Leaves every open marker's admissible stars in the next depth's
     // domains.
-    std::optional<std::size_t> most_constrained_open_marker(const PartialFit& fit, Scratch& scratch) const
+    std::optional<std::size_t> next_marker(const PartialFit& fit, Scratch& scratch) const
     {
         const std::size_t depth = scratch.assigned.size();
         std::optional<std::size_t> chosen;
-        std::size_t fewest = std::numeric_limits<std::size_t>::max();
+        double best_choice = std::numeric_limits<double>::infinity();
         double least_misses = 0;
         double most_leverage = 0;
         for (const std::size_t marker : pattern_.order) {
@@ -559,8 +560,11 @@ private:
             if (after.size == 0) return std::nullopt;
             least_misses += least_miss;
             most_leverage += most;
-            if (after.size < fewest) {
-                fewest = after.size;
+            // Forced markers first, then those whose star would fix the
+            // fit most (far from the pairs so far: high leverage).
+            const double choice = (after.size - 1) / (1 + most);
+            if (choice < best_choice) {
+                best_choice = choice;
                 chosen = marker;
             }
         }
