@@ -1,5 +1,5 @@
-// The verified matcher with its spatial index beside the plain twin that
-// scans every star (tests/search/verified_matcher_test.cpp checks that both
+// The verified matcher beside its plain twin, which scans every star and
+// searches assignments by their residual alone (the tests check that both
 // give the same candidates), on real maps of the shipped catalogue and an
 // 8-marker pattern of real stars: the Big Dipper and Muscida (o UMa), as a
 // photograph towards their centroid shows them.
@@ -12,7 +12,7 @@
 namespace orvane {
 namespace {
 
-void BM_Verified(benchmark::State& state, StarLookup lookup, unsigned threads, double magnitude, int neighbours)
+void BM_Verified(benchmark::State& state, VerifiedMethod method, unsigned threads, double magnitude, int neighbours)
 {
     const auto map = testing::cached_real_map(magnitude, neighbours);
     const std::vector<testing::SkyPoint> stars =
@@ -21,26 +21,28 @@ void BM_Verified(benchmark::State& state, StarLookup lookup, unsigned threads, d
         number_markers(testing::project_gnomonic(testing::centroid(stars), stars, 3000, 2000, 2000));
     std::size_t accepted = 0;
     for (auto _ : state) {
-        accepted = find_verified_matches(*map, markers, {.threads = threads, .lookup = lookup}).accepted;
+        accepted = find_verified_matches(*map, markers, {.threads = threads, .method = method}).accepted;
     }
     state.counters["stars"] = static_cast<double>(map->stars.size());
     state.counters["accepted"] = static_cast<double>(accepted);
 }
 
-constexpr auto kIndex = StarLookup::Index;
-constexpr auto kScan = StarLookup::Scan;
+constexpr auto kFast = VerifiedMethod::Fast;
+constexpr auto kPlain = VerifiedMethod::Plain;
 
 #define ORVANE_VERIFIED_BENCHMARK(name, ...) \
     BENCHMARK_CAPTURE(BM_Verified, name, __VA_ARGS__)->Unit(benchmark::kMillisecond)->UseRealTime()
 
-// The plain twin scans the map for every marker of every pair: the
-// magnitude 4.5 map keeps it to seconds.
-ORVANE_VERIFIED_BENCHMARK(m45_k100_scan, kScan, 1, 4.5, 100)->Iterations(1)->Repetitions(3);
-ORVANE_VERIFIED_BENCHMARK(m45_k100_index_1thread, kIndex, 1, 4.5, 100)->Repetitions(5);
-ORVANE_VERIFIED_BENCHMARK(m45_k100_index, kIndex, 0, 4.5, 100)->Repetitions(5);
-ORVANE_VERIFIED_BENCHMARK(m65_k100_index_1thread, kIndex, 1, 6.5, 100)->Repetitions(5);
-ORVANE_VERIFIED_BENCHMARK(m65_k100_index, kIndex, 0, 6.5, 100)->Repetitions(5);
-ORVANE_VERIFIED_BENCHMARK(m55_k1000_index, kIndex, 0, 5.5, 1000)->Repetitions(5);
+// The plain twin scans the map for every marker of every pair and searches
+// the assignments by their residual alone: the magnitude 4.5 map keeps it
+// to seconds.
+ORVANE_VERIFIED_BENCHMARK(m45_k100_plain, kPlain, 1, 4.5, 100)->Iterations(1)->Repetitions(3);
+ORVANE_VERIFIED_BENCHMARK(m45_k100_fast_1thread, kFast, 1, 4.5, 100)->Repetitions(5);
+ORVANE_VERIFIED_BENCHMARK(m45_k100_fast, kFast, 0, 4.5, 100)->Repetitions(5);
+ORVANE_VERIFIED_BENCHMARK(m55_k100_fast, kFast, 0, 5.5, 100)->Repetitions(3);
+ORVANE_VERIFIED_BENCHMARK(m65_k100_fast_1thread, kFast, 1, 6.5, 100)->Iterations(1)->Repetitions(3);
+ORVANE_VERIFIED_BENCHMARK(m65_k100_fast, kFast, 0, 6.5, 100)->Iterations(1)->Repetitions(3);
+ORVANE_VERIFIED_BENCHMARK(m55_k1000_fast, kFast, 0, 5.5, 1000)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 }  // namespace orvane

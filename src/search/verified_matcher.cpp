@@ -30,7 +30,7 @@ constexpr std::size_t kBestKept = 30;
 // the outcome stays deterministic.
 constexpr std::size_t kMaxCandidatesPerMarker = 8;
 constexpr std::size_t kMaxAssignmentSteps = 100'000;
-constexpr double kAcceptableSlack = 1.5;
+constexpr double kPruningMargin = 1.25;
 constexpr std::size_t kAnchorsPerTask = 32;
 // The finest grid's edge in chord units (about 1.1 degrees, a million
 // cells): about the smallest reach of a marker on the tool's maps.
@@ -102,8 +102,8 @@ UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
 }
 
 // Running sums of matched pairs (x on the sky's plane, y on the canvas)
-// from which the residual of the least-squares similarity x -> y follows
-// in closed form: SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
+// from which the least-squares similarity x -> y and its residual follow in
+// closed form: SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
 struct PairSums {
     double count = 0;
     PlanePoint sx = 0;
@@ -125,6 +125,51 @@ struct PairSums {
         if (!(xx > 0)) return yy;
         return std::max(0.0, yy - std::norm(xy) / xx);
     }
+};
+
+// How one more pair (x, y) would change a least-squares similarity fit:
+// its miss from the fit's prediction and its leverage h. The sum of squares
+// then grows by exactly |miss|^2 / (1 + h), and the fit at the new pair can
+// move by at most sqrt(B * h) where B bounds the squares the fit may still
+// add over the pairs already there.
+struct Extension {
+    double miss_squared;
+    double leverage;
+
+    double growth() const { return miss_squared / (1 + leverage); }
+};
+
+// The least-squares similarity x -> y of at least two pairs with distinct x.
+class PartialFit {
+public:
+    explicit PartialFit(const PairSums& sums)
+        : count_(sums.count),
+          mean_x_(sums.sx / sums.count),
+          mean_y_(sums.sy / sums.count),
+          spread_x_(sums.sxx - std::norm(sums.sx) / sums.count),
+          slope_((sums.sxy - std::conj(sums.sx) * sums.sy / sums.count) / spread_x_),
+          squared_residual_(sums.squared_residual())
+    {
+    }
+
+    double count() const { return count_; }
+    double squared_residual() const { return squared_residual_; }
+
+    Extension extension(PlanePoint x, PlanePoint y) const
+    {
+        const PlanePoint offset = x - mean_x_;
+        return {std::norm(slope_ * offset + mean_y_ - y), 1 / count_ + std::norm(offset) / spread_x_};
+    }
+
+    double miss_squared(PlanePoint x, PlanePoint y) const { return std::norm(slope_ * (x - mean_x_) + mean_y_ - y); }
+
+private:
+    double count_;
+    PlanePoint mean_x_;
+    PlanePoint mean_y_;
+    double spread_x_;
+    PlanePoint slope_;
+    double squared_residual_;
 };
 
 struct StarCandidate {
@@ -184,25 +229,27 @@ public:
         : map_(map),
           markers_(markers),
           pattern_(matcher_pattern(markers, settings.radius_percent)),
-          lookup_(settings.lookup)
+          method_(settings.method)
     {
         vectors_.reserve(map.stars.size());
         for (const Star& star : map.stars) vectors_.push_back(unit_vector_of(star));
-        if (lookup_ == StarLookup::Index) index_.emplace(vectors_, kIndexCellSize);
-        // An accepted candidate has every residual within the radius, so its
-        // sum of squares is at most count * r^2. The branch and bound
-        // measures residuals on the plane at the predicted centroid, the
-        // acceptance on the plane at the stars' centroid; the two differ by
-        // far less than the factor 1.5 allowed here, so nothing acceptable is
-        // cut.
-        acceptable_squares_ =
-            kAcceptableSlack * static_cast<double>(markers.size()) * pattern_.radius_px * pattern_.radius_px;
+        if (method_ == VerifiedMethod::Fast) index_.emplace(vectors_, kIndexCellSize);
+        // A cap of this angle holds about twice the stars a marker keeps
+        // (n stars spread over the sphere put n * rho^2 / 4 in a small cap).
+        first_look_angle_ =
+            std::sqrt(8.0 * kMaxCandidatesPerMarker / static_cast<double>(std::max<std::size_t>(1, vectors_.size())));
+        // The search prunes with the acceptance rule (every residual at
+        // most r) on the plane at the predicted centroid; the fit judges on
+        // the plane at the stars' centroid. The two differ by a small
+        // fraction of r on any pattern the tool can search, which this
+        // margin covers, so nothing the fit would accept is cut.
+        pruning_radius_ = kPruningMargin * pattern_.radius_px;
     }
 
     BestList match_anchors(std::size_t first, std::size_t last) const
     {
         BestList best;
-        Scratch scratch(markers_.size());
+        Scratch scratch(markers_.size(), vectors_.size());
         for (std::size_t anchor = first; anchor < last; ++anchor) {
             const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
             for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
@@ -213,18 +260,48 @@ public:
     }
 
 private:
+    // The passes of one pair's branch and bound. The fast matcher finds the
+    // best assignment among those the acceptance rule leaves possible
+    // (Acceptable), then asks whether any assignment at all fits better
+    // (Better). The plain twin finds the best of all assignments (Every).
+    enum class Pass { Acceptable, Better, Every };
+
+    // Places in a marker's candidate list.
+    struct Domain {
+        std::uint8_t size = 0;
+        std::array<std::uint8_t, kMaxCandidatesPerMarker> places{};
+    };
+
     struct Scratch {
-        explicit Scratch(std::size_t markers) : candidates(markers), chosen(markers), best(markers), open(markers) {}
+        std::vector<char> in_use;  // per star: assigned to a marker other than 1 and the normalizer
+        Scratch(std::size_t markers, std::size_t stars)
+            : in_use(stars),
+              candidates(markers),
+              chosen(markers),
+              image(markers),
+              best(markers),
+              open(markers),
+              domains(markers * markers)
+        {
+        }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
         std::vector<std::uint32_t> nearby;
         std::vector<std::uint32_t> chosen;  // per marker, during the branch and bound
+        std::vector<PlanePoint> image;      // per marker: the chosen star's image
         std::vector<std::uint32_t> best;
+        Pass pass = Pass::Acceptable;
         double best_residual = 0;
         bool found = false;
+        bool beaten = false;
         std::size_t steps = 0;
-        double acceptable_squares = 0;
         std::vector<char> open;             // per marker (table order): not yet assigned
         std::vector<std::size_t> assigned;  // markers assigned so far, in order
+        // Per depth of the branch and bound and per marker: the candidates
+        // still admissible there (a candidate refused at a node is refused
+        // for every assignment below it).
+        std::vector<Domain> domains;
+
+        Domain& domain(std::size_t depth, std::size_t marker) { return domains[depth * candidates.size() + marker]; }
     };
 
     void match_pair(std::uint32_t anchor, std::uint32_t partner, const GroupProjection& plane, Scratch& scratch,
@@ -260,16 +337,37 @@ private:
         if (!anchor_image || !partner_on_group) return;
         scratch.chosen[0] = anchor;
         scratch.chosen[pattern_.normalizer] = partner;
-        scratch.found = false;
-        scratch.steps = 0;
-        scratch.acceptable_squares = acceptable_squares_;
         scratch.assigned.clear();
         for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
         const PairSums sums = PairSums{}
                                   .with(*anchor_image, pattern_.offsets[0])
                                   .with(*partner_on_group, pattern_.offsets[pattern_.normalizer]);
+        for (const std::size_t marker : pattern_.order) {
+            Domain& all = scratch.domain(0, marker);
+            all.size = static_cast<std::uint8_t>(scratch.candidates[marker].size());
+            for (std::uint8_t i = 0; i < all.size; ++i) all.places[i] = i;
+        }
+        scratch.image[0] = *anchor_image;
+        scratch.image[pattern_.normalizer] = *partner_on_group;
+        // The best assignment the acceptance rule leaves possible; it is
+        // the pair's candidate when the fit accepts it and no assignment at
+        // all fits better (then the pair's optimum is one the rule refuses).
+        const bool fast = method_ == VerifiedMethod::Fast;
+        if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return;
+        std::optional<RankedEntry> entry = accepted(scratch.best);
+        if (!entry || (fast && search(Pass::Better, sums, scratch))) return;
+        best.offer(std::move(*entry));
+    }
+
+    // Runs one pass of the branch and bound; whether it found an assignment.
+    bool search(Pass pass, const PairSums& sums, Scratch& scratch) const
+    {
+        scratch.pass = pass;
+        scratch.found = pass == Pass::Better;  // the second pass is bounded by the first's best
+        scratch.beaten = false;
+        scratch.steps = 0;
         assign(sums, scratch);
-        if (scratch.found) accept(scratch.best, best);
+        return pass == Pass::Better ? scratch.beaten : scratch.found;
     }
 
     // The plane at the normalised mean of the anchor, the partner and the
@@ -298,134 +396,212 @@ private:
     void find_candidates(const GroupProjection& plane, PlanePoint prediction, double reach, std::uint32_t anchor,
                          std::uint32_t partner, Scratch& scratch, std::vector<StarCandidate>& out) const
     {
-        out.clear();
-        const double reach_squared = reach * reach;
-        const auto consider = [&](std::uint32_t star) {
-            if (star == anchor || star == partner) return;
-            const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
-            if (!image) return;
-            const double miss = std::norm(*image - prediction);
-            if (miss <= reach_squared) out.push_back({miss, star, *image});
-        };
-        if (index_) {
-            // Gnomonic images are never closer than the stars' angular
-            // distance, so the cap of angle `reach` about the prediction
-            // holds every star within reach on the plane.
-            const double angle = std::min(reach * (1 + 1e-9) + 1e-12, std::numbers::pi);
-            scratch.nearby.clear();
-            index_->collect(direction_on(plane, prediction), 2 * std::sin(angle / 2), scratch.nearby);
-            for (const std::uint32_t star : scratch.nearby) consider(star);
+        if (!index_) {
+            out.clear();
+            for (std::uint32_t star = 0; star < vectors_.size(); ++star) {
+                consider(star, plane, prediction, reach, anchor, partner, out);
+            }
         } else {
-            for (std::uint32_t star = 0; star < vectors_.size(); ++star) consider(star);
+            // A wide reach holds far more stars than are kept: look in
+            // growing circles until one holds enough; once a circle makes
+            // kMaxCandidatesPerMarker stars, the nearest ones are among them.
+            // The first circle is expected to hold about twice that many.
+            const UnitVector centre = direction_on(plane, prediction);
+            const double stretch = 1 + std::norm(prediction);  // of the plane about the prediction
+            for (double radius = std::min(reach, first_look_angle_ * stretch);; radius = std::min(reach, 2 * radius)) {
+                out.clear();
+                scratch.nearby.clear();
+                index_->collect(centre, cap_chord(radius, std::abs(prediction)), scratch.nearby);
+                for (const std::uint32_t star : scratch.nearby) {
+                    consider(star, plane, prediction, radius, anchor, partner, out);
+                }
+                if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) break;
+            }
         }
-        std::sort(out.begin(), out.end(), before);
-        if (out.size() > kMaxCandidatesPerMarker) out.resize(kMaxCandidatesPerMarker);
+        const auto kept = out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), kMaxCandidatesPerMarker));
+        std::partial_sort(out.begin(), kept, out.end(), before);
+        out.erase(kept, out.end());
+    }
+
+    // The chord of a cap about the direction of a plane point at distance
+    // `from_centre` from the plane's centre that holds every direction
+    // whose image lies within `radius` of that point. The inverse of the
+    // projection shrinks lengths by cos(theta) or more at theta from the
+    // centre, so the segment to any such image maps to an arc no longer
+    // than radius * cos(atan(from_centre - radius)).
+    static double cap_chord(double radius, double from_centre)
+    {
+        const double nearest = std::max(0.0, from_centre - radius);
+        const double angle = std::min(radius / std::sqrt(1 + nearest * nearest) * (1 + 1e-9) + 1e-12, std::numbers::pi);
+        return 2 * std::sin(angle / 2);
+    }
+
+    void consider(std::uint32_t star, const GroupProjection& plane, PlanePoint prediction, double reach,
+                  std::uint32_t anchor, std::uint32_t partner, std::vector<StarCandidate>& out) const
+    {
+        if (star == anchor || star == partner) return;
+        const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
+        if (!image) return;
+        const double miss = std::norm(*image - prediction);
+        if (miss <= reach * reach) out.push_back({miss, star, *image});
     }
 
     // Branch and bound over the markers still open. Adding pairs never
     // lowers the least-squares residual, so a partial assignment is dropped
-    // when its residual reaches the bound (the best complete assignment so
-    // far, or before there is one, the largest sum of squares an accepted
-    // candidate can have: acceptable_squares), and when some open marker
-    // has no free star that keeps it below. The open marker with the fewest
-    // such stars is assigned next (first in pattern_.order on a tie), which
-    // keeps the tree small; the order depends on the data only.
+    // when it cannot end below the best complete one found so far, and in
+    // the first pass when it cannot end in an accepted candidate (see
+    // admits). The open marker chosen by next_marker is assigned next,
+    // which keeps the tree small; the order depends on the data only.
     void assign(const PairSums& sums, Scratch& scratch) const
     {
-        if (++scratch.steps > kMaxAssignmentSteps) return;
-        if (sums.squared_residual() >= bound(scratch)) return;
+        if (++scratch.steps > kMaxAssignmentSteps || scratch.beaten) return;
+        const PartialFit fit(sums);
         if (scratch.assigned.size() == pattern_.order.size()) {
-            scratch.found = true;
-            scratch.best_residual = sums.squared_residual();
-            scratch.best = scratch.chosen;
+            complete(fit, scratch);
             return;
         }
-        const std::optional<std::size_t> marker = most_constrained_open_marker(sums, scratch);
+        const std::size_t depth = scratch.assigned.size();
+        const std::optional<std::size_t> marker = next_marker(fit, scratch);
         if (!marker) return;
-        // The marker's free stars, best fitting first: a good complete
-        // assignment found early tightens the bound for the rest.
+        // The marker's admissible free stars, best fitting first: a good
+        // complete assignment found early tightens the bound for the rest.
         const std::vector<StarCandidate>& candidates = scratch.candidates[*marker];
+        const Domain& admissible = scratch.domain(depth + 1, *marker);
         std::array<std::pair<double, std::size_t>, kMaxCandidatesPerMarker> tries{};
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (taken(candidates[i].star, scratch)) continue;
-            // Insertion in order: at most kMaxCandidatesPerMarker entries.
-            const std::pair<double, std::size_t> entry{
-                sums.with(candidates[i].image, pattern_.offsets[*marker]).squared_residual(), i};
-            std::size_t place = count++;
-            for (; place > 0 && entry < tries[place - 1]; --place) tries[place] = tries[place - 1];
-            tries[place] = entry;
+        const std::size_t count = admissible.size;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t place = admissible.places[i];
+            tries[i] = {fit.extension(candidates[place].image, pattern_.offsets[*marker]).growth(), place};
         }
+        std::sort(tries.begin(), tries.begin() + static_cast<std::ptrdiff_t>(count));
         scratch.open[*marker] = false;
         scratch.assigned.push_back(*marker);
         for (std::size_t t = 0; t < count; ++t) {
-            if (tries[t].first >= bound(scratch)) break;
+            if (scratch.found && !(fit.squared_residual() + tries[t].first < scratch.best_residual)) break;
             const StarCandidate& candidate = candidates[tries[t].second];
             scratch.chosen[*marker] = candidate.star;
+            scratch.image[*marker] = candidate.image;
+            scratch.in_use[candidate.star] = true;
             assign(sums.with(candidate.image, pattern_.offsets[*marker]), scratch);
+            scratch.in_use[candidate.star] = false;
         }
         scratch.assigned.pop_back();
         scratch.open[*marker] = true;
     }
 
-    static double bound(const Scratch& scratch)
+    void complete(const PartialFit& fit, Scratch& scratch) const
     {
-        return scratch.found ? scratch.best_residual : scratch.acceptable_squares;
+        if (scratch.pass == Pass::Acceptable) {
+            for (std::size_t m = 0; m < markers_.size(); ++m) {
+                if (fit.miss_squared(scratch.image[m], pattern_.offsets[m]) > pruning_radius_ * pruning_radius_) return;
+            }
+        }
+        if (scratch.pass != Pass::Better) {
+            scratch.found = true;
+            scratch.best_residual = fit.squared_residual();
+            scratch.best = scratch.chosen;
+        } else if (scratch.chosen != scratch.best) {
+            scratch.beaten = true;  // admits() let only better assignments through
+        }
     }
 
-    // The open marker with the fewest free stars that keep the residual
-    // below the bound; nothing when some open marker has none.
-    std::optional<std::size_t> most_constrained_open_marker(const PairSums& sums, const Scratch& scratch) const
+    // Whether extending `fit` by a pair can still lead to a complete
+    // assignment worth having. Below the best one found, in either pass.
+    // In the first pass also within the acceptance rule: an accepted
+    // candidate's fit F has every residual at most r, so over the n pairs
+    // so far F adds at most B = n r^2 - SSE to the squares of this fit and
+    // lies within sqrt(B h) of it at the new pair (see Extension); the new
+    // pair's miss from this fit is therefore at most r + sqrt(B h).
+    bool admits(const PartialFit& fit, const Extension& extension, const Scratch& scratch) const
     {
+        if (scratch.found && !(fit.squared_residual() + extension.growth() < scratch.best_residual)) return false;
+        if (scratch.pass != Pass::Acceptable) return true;
+        const double room = std::max(0.0, fit.count() * pruning_radius_ * pruning_radius_ - fit.squared_residual());
+        // miss <= a + b with a^2 = r^2 and b^2 = room * h; since
+        // a^2 + b^2 <= (a + b)^2 <= 2 (a^2 + b^2), most cases need no root.
+        const double squares = pruning_radius_ * pruning_radius_ + room * extension.leverage;
+        if (extension.miss_squared <= squares) return true;
+        if (extension.miss_squared > 2 * squares) return false;
+        const double reach = pruning_radius_ + std::sqrt(room * extension.leverage);
+        return extension.miss_squared <= reach * reach;
+    }
+
+    // The open marker to assign next (a marker with one admissible free
+    // star, else the one with the fewest for the leverage its star would
+    // have; first in pattern_.order on a tie); nothing when some open
+    // marker has none, or when together they must raise the
+    // residual beyond what is worth having. (Adding pairs P at once raises
+    // the sum of squares by at least sum |miss|^2 / (1 + sum h) over P.)
+    // Leaves every open marker's admissible stars in the next depth's
+    // domains.
+    std::optional<std::size_t> next_marker(const PartialFit& fit, Scratch& scratch) const
+    {
+        const std::size_t depth = scratch.assigned.size();
         std::optional<std::size_t> chosen;
-        std::size_t fewest = std::numeric_limits<std::size_t>::max();
+        double best_choice = std::numeric_limits<double>::infinity();
+        double least_misses = 0;
+        double most_leverage = 0;
         for (const std::size_t marker : pattern_.order) {
             if (!scratch.open[marker]) continue;
-            std::size_t viable = 0;
-            for (const StarCandidate& candidate : scratch.candidates[marker]) {
-                if (taken(candidate.star, scratch)) continue;
-                if (sums.with(candidate.image, pattern_.offsets[marker]).squared_residual() < bound(scratch)) ++viable;
+            const Domain& before = scratch.domain(depth, marker);
+            Domain& after = scratch.domain(depth + 1, marker);
+            after.size = 0;
+            double least_miss = std::numeric_limits<double>::infinity();
+            double most = 0;
+            for (std::size_t i = 0; i < before.size; ++i) {
+                const StarCandidate& candidate = scratch.candidates[marker][before.places[i]];
+                if (scratch.in_use[candidate.star]) continue;  // the anchor and the partner are no candidates
+                const Extension extension = fit.extension(candidate.image, pattern_.offsets[marker]);
+                if (!admits(fit, extension, scratch)) continue;
+                after.places[after.size++] = before.places[i];
+                least_miss = std::min(least_miss, extension.miss_squared);
+                most = std::max(most, extension.leverage);
             }
-            if (viable == 0) return std::nullopt;
-            if (viable < fewest) {
-                fewest = viable;
+            if (after.size == 0) return std::nullopt;
+            least_misses += least_miss;
+            most_leverage += most;
+            // Forced markers first, then those whose star would fix the
+            // fit most (far from the pairs so far: high leverage).
+            const double choice = (after.size - 1) / (1 + most);
+            if (choice < best_choice) {
+                best_choice = choice;
                 chosen = marker;
             }
+        }
+        const double least_final = fit.squared_residual() + least_misses / (1 + most_leverage);
+        if (scratch.found && !(least_final < scratch.best_residual)) return std::nullopt;
+        if (scratch.pass == Pass::Acceptable &&
+            least_final > static_cast<double>(markers_.size()) * pruning_radius_ * pruning_radius_) {
+            return std::nullopt;
         }
         return chosen;
     }
 
-    bool taken(std::uint32_t star, const Scratch& scratch) const
-    {
-        if (star == scratch.chosen[0] || star == scratch.chosen[pattern_.normalizer]) return true;
-        for (const std::size_t marker : scratch.assigned) {
-            if (scratch.chosen[marker] == star) return true;
-        }
-        return false;
-    }
-
-    void accept(const std::vector<std::uint32_t>& stars, BestList& best) const
+    // The ranked entry of an assignment the fit accepts: every residual at
+    // most r.
+    std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars) const
     {
         std::vector<Star> chosen;
         chosen.reserve(stars.size());
         for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
         std::optional<CandidateFit> fit = fit_candidate(chosen, markers_);
-        if (!fit) return;
+        if (!fit) return std::nullopt;
         for (const double residual : fit->residual_px) {
-            if (!(residual <= pattern_.radius_px)) return;
+            if (!(residual <= pattern_.radius_px)) return std::nullopt;
         }
         RankKey key{fit->rms_fraction, {}};
         for (const Star& star : chosen) key.hips.push_back(star.hip);
-        best.offer({std::move(key), {stars, std::move(*fit)}});
+        return RankedEntry{std::move(key), {stars, std::move(*fit)}};
     }
 
     const Map& map_;
     const MarkerTable& markers_;
     MatcherPattern pattern_;
-    StarLookup lookup_;
+    VerifiedMethod method_;
     std::vector<UnitVector> vectors_;
     std::optional<SkyCapIndex> index_;
-    double acceptable_squares_ = 0;
+    double pruning_radius_ = 0;
+    double first_look_angle_ = 0;
 };
 
 }  // namespace

@@ -20,15 +20,17 @@ inline constexpr double kMaxMatchRadiusPercent = 50;
 // above 0 and at most kMaxMatchRadiusPercent.
 double checked_match_radius(double percent, const std::string& what);
 
-// How the verified matcher finds the stars near a predicted position: from
-// a spatial index on the unit sphere, or (the plain twin, for tests and
-// benchmarks) by scanning every star of the map.
-enum class StarLookup { Index, Scan };
+// The fast matcher, or its plain twin (for tests and benchmarks), which
+// finds the stars near a prediction by scanning every star of the map and
+// the best assignment by its residual alone, where the fast one uses a
+// spatial index on the unit sphere and prunes with the acceptance rule.
+// Both give the same candidates.
+enum class VerifiedMethod { Fast, Plain };
 
 struct VerifiedSettings {
     double radius_percent = kDefaultMatchRadiusPercent;
     unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
-    StarLookup lookup = StarLookup::Index;
+    VerifiedMethod method = VerifiedMethod::Fast;
 };
 
 // One accepted star group: a distinct star for every marker.
@@ -52,15 +54,16 @@ struct VerifiedMatches {
 // radius in pixels, d_m marker m's distance from marker 1 and d_1 the
 // normalizer's. Among the one-to-one assignments of candidates to markers,
 // the one with the smallest least-squares similarity residual is chosen
-// (branch and bound; residuals measured in that same tangent plane, where
-// the pair's similarity lives). It is accepted when every marker has a star
-// and every residual of the results fit (fit_candidate) is at most r.
+// (branch and bound, with residuals on the plane tangent at the centroid of
+// the predicted positions, which the fit's plane differs from by a fraction
+// of r). It is accepted when every marker has a star and every residual of
+// the results fit (fit_candidate) is at most r.
 // Ranked by the fit's rms_fraction, then by the stars' HIP numbers in marker
 // order. Positions are those at the map's epoch (cal_ra, cal_de). On a
 // crowded map with a wide radius, each marker keeps its 8 stars nearest the
 // prediction and one pair's branch and bound is cut after 100,000 steps.
 //
-// Deterministic: any thread count and either lookup give the same result.
+// Deterministic: any thread count and either method give the same result.
 // Throws Error for a marker table the search refuses.
 VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings);
 

@@ -1,4 +1,4 @@
-// The verified matcher: its spatial lookup against the plain scan, one star
+// The verified matcher: the fast one against its plain twin, one star
 // per marker, and real constellations found with the right stars.
 #include "search/verified_matcher.h"
 #include "common/error.h"
@@ -82,7 +82,7 @@ void expect_distinct_stars(const VerifiedMatches& matches)
 // The index finds exactly the stars the scan finds, on random fields and
 // patterns: drawn from the field's stars, with two equal marker distances,
 // and at a radius wide enough for many candidates per marker.
-TEST(VerifiedMatcher, TheIndexAndTheScanGiveTheSameCandidates)
+TEST(VerifiedMatcher, TheFastMatcherAndItsPlainTwinGiveTheSameCandidates)
 {
     std::mt19937 random(kSeed);
     SCOPED_TRACE("seed " + std::to_string(kSeed));
@@ -97,11 +97,11 @@ TEST(VerifiedMatcher, TheIndexAndTheScanGiveTheSameCandidates)
         }
         MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
         if (round == 5) markers = number_markers({{500, 500}, {600, 500}, {500, 600}, {380, 420}, {640, 660}});
-        for (const double radius : {5.0, 15.0}) {
+        for (const double radius : {5.0, 15.0, 30.0}) {
             const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
             const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
             const VerifiedMatches plain = find_verified_matches(
-                map, markers, {.radius_percent = radius, .threads = 1, .lookup = StarLookup::Scan});
+                map, markers, {.radius_percent = radius, .threads = 1, .method = VerifiedMethod::Plain});
             expect_same(fast, plain, what);
             expect_distinct_stars(fast);
             if (round < 5) {
@@ -133,8 +133,8 @@ TEST(VerifiedMatcher, AMarkerFarFromEveryStarGivesNoCandidate)
 
     marked.push_back({96.5, 18.5});
     const MarkerTable lost = marked_pattern(marked, 0, 0, random);
-    for (const StarLookup lookup : {StarLookup::Index, StarLookup::Scan}) {
-        const VerifiedMatches none = find_verified_matches(map, lost, {.lookup = lookup});
+    for (const VerifiedMethod method : {VerifiedMethod::Fast, VerifiedMethod::Plain}) {
+        const VerifiedMatches none = find_verified_matches(map, lost, {.method = method});
         EXPECT_EQ(none.accepted, 0u);
         EXPECT_TRUE(none.best.empty());
     }
