@@ -3,7 +3,8 @@
 // neighbourhood of Dubhe. tests/search/real_map_search_test.cpp checks that
 // both give the same result file on the first of these inputs. Then the
 // search as the tool runs it, the specified search with the verified
-// matcher, beside the specified search alone, on the shipped example.
+// matcher, beside the specified search alone, on the same inputs and on the
+// shipped example.
 #include "pattern/pattern_file.h"
 #include "search/astrolabe.h"
 #include "search/real_inputs.h"
@@ -50,9 +51,10 @@ void time_searches(benchmark::State& state, const std::shared_ptr<const Map>& ma
     if (options.radius_percent) state.counters["verified_accepted"] = static_cast<double>(verified);
 }
 
-// The specified search alone, by either method, on the Dubhe pattern.
+// The specified search by either method on the Dubhe pattern, alone or,
+// with a radius, beside the verified matcher.
 void BM_Search(benchmark::State& state, SearchMethod method, unsigned threads, double magnitude, int neighbours,
-               double dist_dev, double ang_dev)
+               double dist_dev, double ang_dev, std::optional<double> radius_percent = std::nullopt)
 {
     const auto map = testing::cached_real_map(magnitude, neighbours);
     const MarkerTable markers = testing::neighbourhood_pattern(
@@ -60,7 +62,7 @@ void BM_Search(benchmark::State& state, SearchMethod method, unsigned threads, d
     AstrolabeOptions options;
     options.method = method;
     options.threads = threads;
-    options.radius_percent = std::nullopt;
+    options.radius_percent = radius_percent;
     time_searches(state, map, markers, dist_dev, ang_dev, options);
 }
 
@@ -98,8 +100,15 @@ ORVANE_SEARCH_BENCHMARK(m55_k1000_tight_plain, kPlain, 1, 5.5, 1000, 0.05, 1.0)-
 ORVANE_SEARCH_BENCHMARK(m55_k1000_tight_fast_1thread, kFast, 1, 5.5, 1000, 0.05, 1.0)->Repetitions(5);
 ORVANE_SEARCH_BENCHMARK(m55_k1000_tight_fast, kFast, 0, 5.5, 1000, 0.05, 1.0)->Repetitions(5);
 
-// The search with both matchers beside the specified search alone: the
-// first should take at most 1.5 times the second.
+// The search with both matchers beside the specified search alone (the
+// *_default_fast cases above): the first should take at most 1.5 times the
+// second.
+ORVANE_SEARCH_BENCHMARK(m65_k100_default_both, kFast, 0, 6.5, 100, 3.9, 0.4, kDefaultMatchRadiusPercent)
+    ->Iterations(1)
+    ->Repetitions(3);
+ORVANE_SEARCH_BENCHMARK(m55_k1000_default_both, kFast, 0, 5.5, 1000, 3.9, 0.4, kDefaultMatchRadiusPercent)
+    ->Iterations(1)
+    ->Repetitions(3);
 #define ORVANE_EXAMPLE_BENCHMARK(name, ...) \
     BENCHMARK_CAPTURE(BM_ExampleSearch, name, __VA_ARGS__)->Unit(benchmark::kMillisecond)->UseRealTime()
 
