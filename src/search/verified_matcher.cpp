@@ -246,11 +246,12 @@ public:
         pruning_radius_ = kPruningMargin * pattern_.radius_px;
     }
 
-    BestList match_anchors(std::size_t first, std::size_t last) const
+    BestList match_anchors(std::size_t first, std::size_t last, const std::function<bool()>& cancelled) const
     {
         BestList best;
         Scratch scratch(markers_.size(), vectors_.size());
         for (std::size_t anchor = first; anchor < last; ++anchor) {
+            if (cancelled && cancelled()) throw Cancelled("the search was stopped");
             const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
             for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
                 match_pair(static_cast<std::uint32_t>(anchor), partner, plane, scratch, best);
@@ -626,9 +627,12 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
         tasks, threads, 4 * std::size_t{threads},
         [&](std::size_t task) {
             const std::size_t first = task * kAnchorsPerTask;
-            return matcher.match_anchors(first, std::min(anchors, first + kAnchorsPerTask));
+            return matcher.match_anchors(first, std::min(anchors, first + kAnchorsPerTask), settings.cancelled);
         },
-        [&](std::size_t, BestList found) { best.merge(std::move(found)); });
+        [&](std::size_t task, BestList found) {
+            best.merge(std::move(found));
+            if (settings.progress) settings.progress(std::min(anchors, (task + 1) * kAnchorsPerTask), anchors);
+        });
     VerifiedMatches result{best.accepted, {}};
     for (RankedEntry& entry : best.entries) result.best.push_back(std::move(entry.candidate));
     return result;

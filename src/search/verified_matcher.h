@@ -31,6 +31,12 @@ struct VerifiedSettings {
     double radius_percent = kDefaultMatchRadiusPercent;
     unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
     VerifiedMethod method = VerifiedMethod::Fast;
+    // Polled before every anchor (on the worker threads, so it must be safe
+    // to call from several at once): true stops the matcher with Cancelled.
+    std::function<bool()> cancelled = {};
+    // Told on the calling thread how many anchors of the map are done, in
+    // order, as the work goes on.
+    std::function<void(std::size_t done, std::size_t total)> progress = {};
 };
 
 // One accepted star group: a distinct star for every marker.
@@ -64,7 +70,8 @@ struct VerifiedMatches {
 // prediction and one pair's branch and bound is cut after 100,000 steps.
 //
 // Deterministic: any thread count and either method give the same result.
-// Throws Error for a marker table the search refuses.
+// Throws Error for a marker table the search refuses, Cancelled when
+// settings.cancelled says so.
 VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings);
 
 }  // namespace orvane

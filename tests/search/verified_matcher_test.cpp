@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <set>
@@ -149,6 +150,34 @@ TEST(VerifiedMatcher, RefusesARadiusOutOfRange)
     const MarkerTable markers = number_markers({{0, 0}, {10, 0}, {0, 10}});
     for (const double radius : {0.0, -1.0, 50.5, std::nan("")}) {
         EXPECT_THROW(find_verified_matches(map, markers, {.radius_percent = radius}), Error) << radius;
+    }
+}
+
+// Progress counts the anchors done, in order, up to all of them; a request
+// to stop ends the work early with Cancelled, on one thread or two.
+TEST(VerifiedMatcher, ReportsProgressAndStopsWhenAsked)
+{
+    std::mt19937 random(kSeed);
+    const Map map = random_field(random, 400, 10);
+    const MarkerTable markers = number_markers({{0, 0}, {40, 0}, {0, 30}, {25, 25}});
+    for (const unsigned threads : {1u, 2u}) {
+        std::vector<std::size_t> done;
+        find_verified_matches(map, markers, {.threads = threads, .progress = [&](std::size_t count, std::size_t total) {
+                                                 EXPECT_EQ(total, map.stars.size());
+                                                 done.push_back(count);
+                                             }});
+        ASSERT_FALSE(done.empty());
+        EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+        EXPECT_EQ(done.back(), map.stars.size());
+
+        std::atomic<int> polls = 0;
+        std::size_t reported = 0;
+        EXPECT_THROW(find_verified_matches(map, markers,
+                                           {.threads = threads,
+                                            .cancelled = [&] { return ++polls > 40; },
+                                            .progress = [&](std::size_t count, std::size_t) { reported = count; }}),
+                     Cancelled);
+        EXPECT_LT(reported, map.stars.size()) << threads;
     }
 }
 
