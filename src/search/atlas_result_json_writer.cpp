@@ -4,9 +4,29 @@
 #include "sidecar_json_parts.h"
 
 #include <sstream>
+#include <utility>
 
 namespace orvane {
 namespace {
+
+// `"key": [{first: ..., second: ...}, ...]`: a list of objects of two texts.
+template <typename Item>
+void write_text_pairs(JsonWriter& json, const char* key, const std::vector<Item>& items,
+                      std::pair<const char*, std::string Item::*> first,
+                      std::pair<const char*, std::string Item::*> second)
+{
+    json.key(key);
+    json.begin_array();
+    for (const Item& item : items) {
+        json.begin_object();
+        for (const auto& [name, member] : {first, second}) {
+            json.key(name);
+            json.value(item.*member);
+        }
+        json.end_object();
+    }
+    json.end_array();
+}
 
 void write_atlas(JsonWriter& json, const AtlasResult& result)
 {
@@ -14,17 +34,7 @@ void write_atlas(JsonWriter& json, const AtlasResult& result)
     json.begin_object();
     json.key("path");
     json.value(result.folder);
-    json.key("maps");
-    json.begin_array();
-    for (const AtlasMapFile& map : result.maps) {
-        json.begin_object();
-        json.key("file");
-        json.value(map.file);
-        json.key("sha256");
-        json.value(map.sha256);
-        json.end_object();
-    }
-    json.end_array();
+    write_text_pairs(json, "maps", result.maps, {"file", &AtlasMapFile::file}, {"sha256", &AtlasMapFile::sha256});
     json.end_object();
 }
 
@@ -60,21 +70,6 @@ void write_epoch(JsonWriter& json, const AtlasEpoch& epoch)
         json.null();
     }
     json.end_object();
-}
-
-void write_skipped(JsonWriter& json, const std::vector<AtlasSkippedFile>& skipped)
-{
-    json.key("skipped");
-    json.begin_array();
-    for (const AtlasSkippedFile& file : skipped) {
-        json.begin_object();
-        json.key("file");
-        json.value(file.file);
-        json.key("message");
-        json.value(file.message);
-        json.end_object();
-    }
-    json.end_array();
 }
 
 // A field as RFC 4180 quotes it: in double quotes, each quote doubled.
@@ -132,7 +127,8 @@ std::string atlas_result_json(const AtlasResult& result)
     json.begin_array();
     for (const AtlasEpoch& epoch : result.epochs) write_epoch(json, epoch);
     json.end_array();
-    write_skipped(json, result.skipped);
+    write_text_pairs(json, "skipped", result.skipped, {"file", &AtlasSkippedFile::file},
+                     {"message", &AtlasSkippedFile::message});
     json.end_object();
     json.finish();
     return std::move(out).str();
