@@ -19,9 +19,30 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace orvane {
 namespace {
+
+// One epoch as the curve draws it.
+struct EpochPoint {
+    int ybp = 0;
+    std::size_t complete_records = 0;
+    std::optional<double> best_rms_fraction;  // none: no candidate with a fit
+};
+
+std::vector<EpochPoint> epoch_points(const AtlasResult& result)
+{
+    std::vector<EpochPoint> points;
+    for (const AtlasEpoch& epoch : result.epochs) {
+        EpochPoint point{epoch.ybp, epoch.complete_records, std::nullopt};
+        if (epoch.best && epoch.best->fit) point.best_rms_fraction = epoch.best->fit->rms_fraction;
+        points.push_back(point);
+    }
+    return points;
+}
 
 // The scene in pixels (its natural export size) and the plot area in it.
 constexpr double kWidth = 1000;
@@ -252,22 +273,10 @@ void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, c
 
 }  // namespace
 
-std::optional<std::size_t> best_epoch(std::span<const EpochPoint> epochs)
+std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result)
 {
-    std::optional<std::size_t> best;
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        if (!epochs[i].best_rms_fraction) continue;
-        if (!best || *epochs[i].best_rms_fraction < *epochs[*best].best_rms_fraction ||
-            (*epochs[i].best_rms_fraction == *epochs[*best].best_rms_fraction && epochs[i].ybp < epochs[*best].ybp)) {
-            best = i;
-        }
-    }
-    return best;
-}
-
-std::unique_ptr<QGraphicsScene> make_epoch_scene(std::span<const EpochPoint> epochs)
-{
-    if (epochs.empty()) throw Error("the atlas result has no epoch to plot");
+    if (result.epochs.empty()) throw Error("the atlas result has no epoch to plot");
+    const std::vector<EpochPoint> epochs = epoch_points(result);
     auto scene = std::make_unique<QGraphicsScene>();
     scene->setBackgroundBrush(kBackground);
     scene->setSceneRect(0, 0, kWidth, kHeight);
@@ -290,7 +299,10 @@ std::unique_ptr<QGraphicsScene> make_epoch_scene(std::span<const EpochPoint> epo
     add_records_axis(*plot, records, records_step);
     add_record_bars(*plot, epochs, time, records);
     add_fit_curve(*plot, epochs, time, fit);
-    if (const std::optional<std::size_t> best = best_epoch(epochs)) add_best(*plot, epochs[*best], *best, time, fit);
+    if (const AtlasEpoch* best = best_epoch(result)) {
+        const auto index = static_cast<std::size_t>(best - result.epochs.data());
+        add_best(*plot, epochs[index], index, time, fit);
+    }
     return scene;
 }
 

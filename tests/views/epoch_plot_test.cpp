@@ -42,53 +42,55 @@ bool has_label(const QGraphicsScene& scene, const QString& text)
     return false;
 }
 
-// A series like the default one (0 to 60 000 BP by 500 years) whose fit is
-// best at 12 000 BP, with a few epochs without a candidate.
-std::vector<EpochPoint> default_series()
+// An epoch with `records` complete records and, with a fit, one candidate.
+AtlasEpoch epoch(int ybp, std::size_t records, std::optional<double> rms_fraction)
 {
-    std::vector<EpochPoint> epochs;
-    for (int ybp = 0; ybp <= 60000; ybp += 500) {
-        EpochPoint epoch{ybp, static_cast<std::size_t>(40 + (ybp / 500) % 7), std::nullopt};
-        if (ybp < 50000) epoch.best_rms_fraction = 0.013 + 0.0000005 * std::abs(ybp - 12000);
-        epochs.push_back(epoch);
+    AtlasEpoch made{ybp, "Map_" + std::to_string(ybp / 1000) + "k BP.map", records, 0, std::nullopt};
+    if (rms_fraction) {
+        made.candidates = 1;
+        made.best =
+            SidecarCandidate{1, std::nullopt, std::nullopt, std::nullopt, SidecarFit{1, *rms_fraction, 2, 0}, {}};
     }
-    return epochs;
+    return made;
 }
 
-struct BestCase {
-    const char* name;
-    std::vector<EpochPoint> epochs;
-    std::optional<std::size_t> best;
-};
-
-TEST(BestEpoch, IsTheSmallestFitAndTheEarliestOnATie)
+AtlasResult atlas(std::vector<AtlasEpoch> epochs)
 {
-    const std::vector<BestCase> cases = {
-        {"none", {}, std::nullopt},
-        {"no candidate", {{0, 3, std::nullopt}, {500, 2, std::nullopt}}, std::nullopt},
-        {"smallest", {{0, 3, 0.05}, {500, 2, 0.02}, {1000, 9, 0.03}}, 1},
-        {"tie", {{1000, 3, 0.02}, {500, 2, 0.02}, {0, 9, std::nullopt}}, 1},
-    };
-    for (const BestCase& test : cases) EXPECT_EQ(best_epoch(test.epochs), test.best) << test.name;
+    AtlasResult result;
+    result.epochs = std::move(epochs);
+    return result;
+}
+
+// A series like the default one (0 to 60 000 BP by 500 years) whose fit is
+// best at 12 000 BP, with the epochs from 50 000 BP on without a candidate.
+AtlasResult default_series()
+{
+    std::vector<AtlasEpoch> epochs;
+    for (int ybp = 0; ybp <= 60000; ybp += 500) {
+        std::optional<double> fit;
+        if (ybp < 50000) fit = 0.013 + 0.0000005 * std::abs(ybp - 12000);
+        epochs.push_back(epoch(ybp, static_cast<std::size_t>(40 + (ybp / 500) % 7), fit));
+    }
+    return atlas(std::move(epochs));
 }
 
 TEST(EpochScene, PlotsEachEpochsFitAgainstTimeAndRingsTheBest)
 {
-    const std::vector<EpochPoint> epochs = default_series();
-    const auto scene = make_epoch_scene(epochs);
+    const AtlasResult result = default_series();
+    const std::vector<AtlasEpoch>& epochs = result.epochs;
+    const auto scene = make_epoch_scene(result);
 
     const std::vector<QGraphicsItem*> points = marks(*scene, SceneMark::EpochFit);
     std::map<std::size_t, QPointF> at;
     for (QGraphicsItem* point : points) at[epoch_of(*point)] = centre_of(*point);
     ASSERT_EQ(at.size(), 100u);  // the epochs before 50 000 BP have a candidate
     for (const auto& [index, point] : at) {
-        ASSERT_TRUE(epochs[index].best_rms_fraction);
+        ASSERT_TRUE(epochs[index].best);
         if (index == 0) continue;
-        // Further back in time to the right; a worse fit higher up... no:
-        // a larger rms_fraction stands higher, as on any value axis.
+        // Further back in time to the right; a larger rms_fraction higher up.
         EXPECT_GT(point.x(), at[index - 1].x()) << index;
         EXPECT_EQ(point.y() < at[index - 1].y(),
-                  *epochs[index].best_rms_fraction > *epochs[index - 1].best_rms_fraction)
+                  epochs[index].best->fit->rms_fraction > epochs[index - 1].best->fit->rms_fraction)
             << index;
     }
     EXPECT_EQ(marks(*scene, SceneMark::EpochEmpty).size(), 2 * 21u);  // a cross of two strokes each
@@ -106,8 +108,8 @@ TEST(EpochScene, PlotsEachEpochsFitAgainstTimeAndRingsTheBest)
 
 TEST(EpochScene, BarsStandForTheCompleteRecordsOnTheirOwnAxis)
 {
-    const std::vector<EpochPoint> epochs = {{0, 10, 0.02}, {1000, 40, std::nullopt}, {2000, 20, 0.01}};
-    const auto scene = make_epoch_scene(epochs);
+    const auto scene =
+        make_epoch_scene(atlas({epoch(0, 10, 0.02), epoch(1000, 40, std::nullopt), epoch(2000, 20, 0.01)}));
     std::map<std::size_t, double> height;
     for (QGraphicsItem* bar : marks(*scene, SceneMark::EpochRecords)) {
         height[epoch_of(*bar)] = bar->boundingRect().height();
@@ -120,10 +122,10 @@ TEST(EpochScene, BarsStandForTheCompleteRecordsOnTheirOwnAxis)
 
 TEST(EpochScene, OneEpochOrNoneWithACandidateStillDraws)
 {
-    EXPECT_EQ(marks(*make_epoch_scene(std::vector<EpochPoint>{{4000, 7, 0.03}}), SceneMark::BestEpoch).size(), 1u);
-    const auto empty = make_epoch_scene(std::vector<EpochPoint>{{0, 0, std::nullopt}, {500, 0, std::nullopt}});
+    EXPECT_EQ(marks(*make_epoch_scene(atlas({epoch(4000, 7, 0.03)})), SceneMark::BestEpoch).size(), 1u);
+    const auto empty = make_epoch_scene(atlas({epoch(0, 0, std::nullopt), epoch(500, 0, std::nullopt)}));
     EXPECT_TRUE(marks(*empty, SceneMark::BestEpoch).empty());
-    EXPECT_THROW(make_epoch_scene(std::vector<EpochPoint>{}), Error);
+    EXPECT_THROW(make_epoch_scene(atlas({})), Error);
 }
 
 }  // namespace
