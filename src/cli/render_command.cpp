@@ -3,7 +3,9 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/error.h"
+#include "search/atlas_result_json.h"
 #include "search/opened_result.h"
+#include "views/epoch_plot.h"
 #include "views/result_scenes.h"
 
 #include <QApplication>
@@ -113,8 +115,15 @@ RenderRequest request_of(const Arguments& args)
         request.ranking = one_of(*ranking, "ranking", {"verified", "distance", "angle"});
     }
     if (args.has("candidate")) request.candidate = args.integer("candidate", 1, 1'000'000);
-    request.view =
-        one_of(args.required("view"), "view", {"image", "sky"}) == "image" ? ResultView::Image : ResultView::Sky;
+    const std::string view = one_of(args.required("view"), "view", {"image", "sky", "epochs"});
+    if (view == "epochs") {
+        if (args.has("ranking") || args.has("candidate")) {
+            throw UsageError("--ranking and --candidate choose a candidate; --view epochs draws the whole atlas");
+        }
+        request.view = std::nullopt;
+    } else {
+        request.view = view == "image" ? ResultView::Image : ResultView::Sky;
+    }
     request.out = output_option(args);
     request.size = size_option(args);
     return request;
@@ -124,13 +133,20 @@ RenderRequest request_of(const Arguments& args)
 
 void render_result(const OpenedResult& result, const std::string& result_name, const RenderRequest& request)
 {
-    const auto scene = make_result_scene(request.view, result, chosen_candidate(result, result_name, request));
+    const auto scene = make_result_scene(request.view.value_or(ResultView::Image), result,
+                                         chosen_candidate(result, result_name, request));
     export_scene(*scene, QString::fromStdString(request.out), request.size);
 }
 
-// Draws one view of one candidate of a result file (its JSON sidecar) to a
-// PNG or SVG file, headless: the scenes of the Results page. Without
-// --ranking, the ranking the Results page opens on.
+void render_epochs(const AtlasResult& result, const RenderRequest& request)
+{
+    export_scene(*make_epoch_scene(result), QString::fromStdString(request.out), request.size);
+}
+
+// Draws one view of one candidate of a result file (its JSON sidecar), or
+// the epoch curve of an atlas result, to a PNG or SVG file, headless: the
+// scenes of the Results page. Without --ranking, the ranking the Results
+// page opens on.
 int run_render(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"ranking", "candidate", "view", "out", "size"}, {});
@@ -146,7 +162,11 @@ int run_render(const std::vector<std::string>& words)
     const QApplication app(argc, argv);
 
     const std::string path = args.positional()[0];
-    render_result(open_result(QString::fromStdString(path)), path, request);
+    if (request.view) {
+        render_result(open_result(QString::fromStdString(path)), path, request);
+    } else {
+        render_epochs(read_atlas_result_file(QString::fromStdString(path)), request);
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/atlas_search.h"
 #include "search/opened_result.h"
 #include "views/result_scenes.h"
 
@@ -16,7 +17,8 @@ struct RenderRequest {
     // (verified when it has a verified candidate, otherwise distance).
     std::string ranking;
     int candidate = 1;  // 1-based place in the ranking
-    ResultView view = ResultView::Image;
+    // A view of the candidate; none: the epoch curve of an atlas result.
+    std::optional<ResultView> view = ResultView::Image;
     std::string out;            // a .png or .svg file
     std::optional<QSize> size;  // default: the scene's own size
 };
@@ -26,5 +28,9 @@ struct RenderRequest {
 // candidate beyond the ranking, and naming the output file when it cannot
 // be written. Needs a QApplication.
 void render_result(const OpenedResult& result, const std::string& result_name, const RenderRequest& request);
+
+// Draws the epoch curve of an atlas result to request.out. Needs a
+// QApplication.
+void render_epochs(const AtlasResult& result, const RenderRequest& request);
 
 }  // namespace orvane::cli

@@ -3,6 +3,7 @@
 #include "cli/render_command.h"
 #include "cli/cli_main.h"
 #include "common/error.h"
+#include "search/atlas_result_json.h"
 #include "support/scratch_dir.h"
 #include "views/example_result.h"
 
@@ -134,6 +135,60 @@ TEST(RenderCommand, AResultItCannotOpenIsAnErrorNamingIt)
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.str().find("missing.json: "), std::string::npos) << err.str();
     EXPECT_FALSE(QFile::exists("a.png"));
+}
+
+// Runs the verb in-process; its status and error stream.
+std::pair<int, std::string> run_cli(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    std::ostringstream err;
+    auto* const old_err = std::cerr.rdbuf(err.rdbuf());
+    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
+    std::cerr.rdbuf(old_err);
+    return {status, err.str()};
+}
+
+// --view epochs draws the curve of an atlas result at the size asked; it
+// takes no candidate, and a single search's sidecar is no atlas result.
+TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
+{
+    ScratchDir scratch;
+    const std::vector<SidecarStar> stars = {{"1", 10, 20, 54061, "Dubhe (α UMa)", 1.8, 165.9, 61.8, 0.5},
+                                            {"2", 30, 40, 53910, "Merak (β UMa)", 2.3, 165.5, 56.4, 0.5},
+                                            {"3", 55, 5, 58001, "Phecda (γ UMa)", 2.4, 178.5, 53.7, 0.5}};
+    const AtlasResult atlas{
+        "orvane 1.0.0",
+        "2026-12-16T08:00:00Z",
+        {{"dipper.ptn", "ab12"}, number_markers({{10, 20}, {30, 40}, {55, 5}}), std::nullopt},
+        "Atlases/Atlas_45N_0k-1k",
+        {{"Map_0k BP.map", "00ff"}, {"Map_1k BP.map", "11ee"}},
+        {3.9, 0.4, 5},
+        {{0, "Map_0k BP.map", 12, 1, SidecarCandidate{1, {}, {}, {}, SidecarFit{1, 0.02, 2, 0}, stars}},
+         {1000, "Map_1k BP.map", 15, 0, std::nullopt}},
+        {},
+    };
+    {
+        QFile file("sweep.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(atlas_result_json(atlas)));
+    }
+    const auto [status, err] =
+        run_cli({"orvane-cli", "render", "sweep.json", "--view", "epochs", "--out", "epochs.png", "--size", "500x260"});
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(QImage("epochs.png").size(), QSize(500, 260));
+
+    const auto [not_atlas, named] =
+        run_cli({"orvane-cli", "render", "sweep.json", "--view", "image", "--out", "image.png"});
+    EXPECT_EQ(not_atlas, 1);
+    EXPECT_NE(named.find("sweep.json: "), std::string::npos) << named;
+    EXPECT_FALSE(QFile::exists("image.png"));
+
+    const auto [usage, said] =
+        run_cli({"orvane-cli", "render", "sweep.json", "--view", "epochs", "--candidate", "2", "--out", "x.png"});
+    EXPECT_EQ(usage, 2);
+    EXPECT_NE(said.find("--view epochs draws the whole atlas"), std::string::npos) << said;
+    EXPECT_FALSE(QFile::exists("x.png"));
 }
 
 }  // namespace
