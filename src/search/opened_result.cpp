@@ -72,6 +72,19 @@ auto read_input(const QString& path, const SidecarInput& input, Read read)
     return decoded;
 }
 
+// The pattern's image, read from the file the result names; none for a
+// search given its markers as data (no file, no image).
+std::optional<QImage> pattern_image(const QString& result_path, const SidecarInput& pattern)
+{
+    if (pattern.path.empty()) return std::nullopt;
+    return read_input(existing_input(result_path, pattern, "pattern"), pattern, read_pattern_file).image;
+}
+
+std::shared_ptr<const Map> input_map(const QString& result_path, const SidecarInput& map)
+{
+    return std::make_shared<const Map>(read_input(existing_input(result_path, map, "map"), map, read_map_file));
+}
+
 }  // namespace
 
 OpenedResult open_result(const QString& sidecar_path)
@@ -81,15 +94,34 @@ OpenedResult open_result(const QString& sidecar_path)
     if (sidecar.map.file.path.empty()) {
         throw Error(sidecar_path.toStdString() + ": names no map file (the search was given its map as data)");
     }
-    // A search given its markers as data names no pattern file: the markers
-    // are in the sidecar, and there is no image.
-    if (!sidecar.pattern.file.path.empty()) {
-        opened.image = read_input(existing_input(sidecar_path, sidecar.pattern.file, "pattern"), sidecar.pattern.file,
-                                  read_pattern_file)
-                           .image;
+    opened.image = pattern_image(sidecar_path, sidecar.pattern.file);
+    opened.map = input_map(sidecar_path, sidecar.map.file);
+    return opened;
+}
+
+OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atlas, std::size_t epoch)
+{
+    if (epoch >= atlas.epochs.size() || !atlas.epochs[epoch].best) {
+        throw Error(atlas_path.toStdString() + ": the epoch has no candidate to show");
     }
-    opened.map = std::make_shared<const Map>(
-        read_input(existing_input(sidecar_path, sidecar.map.file, "map"), sidecar.map.file, read_map_file));
+    const AtlasEpoch& chosen = atlas.epochs[epoch];
+    SidecarInput map_file{
+        (QDir(QString::fromStdString(atlas.folder)).filePath(QString::fromStdString(chosen.map))).toStdString(), {}};
+    for (const AtlasMapFile& read : atlas.maps) {
+        if (read.file == chosen.map) map_file.sha256 = read.sha256;
+    }
+    OpenedResult opened{atlas_path, {}, pattern_image(atlas_path, atlas.pattern.file), input_map(atlas_path, map_file)};
+    const AtlasParameters& series = opened.map->parameters;
+    opened.sidecar = ResultSidecar{
+        atlas.tool,
+        atlas.created,
+        atlas.pattern,
+        SidecarMap{map_file, chosen.ybp, series.latitude, series.mag_limit, series.neighbours},
+        SidecarSettings{atlas.settings.dist_dev, atlas.settings.ang_dev, false, atlas.settings.radius_percent},
+        {},
+        {},
+        std::vector<SidecarCandidate>{*chosen.best},
+    };
     return opened;
 }
 

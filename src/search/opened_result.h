@@ -1,11 +1,13 @@
 #pragma once
 
+#include "atlas_search.h"
 #include "result_sidecar.h"
 #include "starmap/map.h"
 
 #include <QImage>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -28,5 +30,13 @@ struct OpenedResult {
 // input that no longer reads is called changed when its bytes hash
 // differently, ahead of the reader's own error).
 OpenedResult open_result(const QString& sidecar_path);
+
+// One epoch of an atlas result as a result the views draw: a sidecar whose
+// verified ranking is the epoch's best candidate, with the pattern's image
+// and the epoch's map read from the files the atlas result names (relative
+// paths against its folder) and checked against their SHA-256 as
+// open_result checks a sidecar's. Throws Error naming the file, and for an
+// epoch without a candidate or beyond the result's epochs.
+OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atlas, std::size_t epoch);
 
 }  // namespace orvane

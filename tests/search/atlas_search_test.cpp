@@ -1,6 +1,7 @@
 // The atlas search: every epoch as a single search of its map finds it,
 // refused folders, unreadable maps skipped, and cancel.
 #include "search/atlas_search.h"
+#include "search/opened_result.h"
 
 #include "common/error.h"
 #include "common/sha256.h"
@@ -153,6 +154,42 @@ INSTANTIATE_TEST_SUITE_P(
                       "neighbours) and Map_2k BP.map (latitude 30, magnitude 4.5, 50 neighbours); an atlas search "
                       "takes the maps of one series"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// An epoch opens as a result of its best candidate, drawn from the map the
+// atlas result names; a map changed since the search is refused.
+TEST(AtlasSearch, AnEpochOpensAsTheResultOfItsBestCandidate)
+{
+    ScratchDir working;
+    copy_series(working.path());
+    SidecarPattern pattern = dipper_pattern();
+    pattern.file = {};  // given as data: no pattern file, no image
+    const AtlasResult result = run_atlas_search(pattern, working.path(), {3.9, 0.4, 5});
+    const QString atlas_path = working.file("sweep-atlas.json");
+    ASSERT_TRUE(result.epochs.front().best);
+
+    const OpenedResult opened = open_atlas_epoch(atlas_path, result, 0);
+    EXPECT_EQ(opened.map->ybp, result.epochs.front().ybp);
+    EXPECT_EQ(opened.sidecar.map.ybp, result.epochs.front().ybp);
+    EXPECT_EQ(opened.sidecar.map.file.sha256, result.maps.front().sha256);
+    EXPECT_EQ(opened.sidecar.pattern, pattern);
+    ASSERT_TRUE(opened.sidecar.by_verified);
+    EXPECT_EQ(*opened.sidecar.by_verified, std::vector<SidecarCandidate>{*result.epochs.front().best});
+    EXPECT_EQ(first_ranking(opened.sidecar), SidecarRanking::Verified);
+    EXPECT_FALSE(opened.image);
+
+    AtlasResult without = result;
+    without.epochs.front().best.reset();
+    EXPECT_THROW(open_atlas_epoch(atlas_path, without, 0), Error);
+    EXPECT_THROW(open_atlas_epoch(atlas_path, result, result.epochs.size()), Error);
+
+    write_map_file(*testing::real_map(4.5, 100, 20000), map_path(working.path(), 0));
+    try {
+        open_atlas_epoch(atlas_path, result, 0);
+        ADD_FAILURE() << "a changed map was opened";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("changed since the search"), std::string::npos) << error.what();
+    }
+}
 
 TEST(AtlasSearch, RefusesAFolderThatIsNotThere)
 {
