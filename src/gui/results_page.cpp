@@ -6,13 +6,17 @@
 #include "dialogs.h"
 #include "error_guard.h"
 #include "scene_view.h"
+#include "search/atlas_result_json.h"
 #include "search/stellarium_script.h"
+#include "views/epoch_plot.h"
 #include "widgets/status_row.h"
 #include "widgets/toolkit_colours.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIODevice>
@@ -62,6 +66,17 @@ QString title_of(const OpenedResult& result)
         .arg(map.latitude)
         .arg(map.mag_limit)
         .arg(map.neighbours);
+}
+
+// "2026-12-16-atlas.json: 121 epochs, 0 to 60000 BP; showing 12000 BP".
+QString atlas_title(const QString& path, const AtlasResult& atlas, std::optional<std::size_t> shown)
+{
+    QString title = QStringLiteral("%1: %2 epochs").arg(QFileInfo(path).fileName()).arg(atlas.epochs.size());
+    if (!atlas.epochs.empty()) {
+        title += QStringLiteral(", %1 to %2 BP").arg(atlas.epochs.front().ybp).arg(atlas.epochs.back().ybp);
+    }
+    if (shown) return title + QStringLiteral("; showing %1 BP").arg(atlas.epochs[*shown].ybp);
+    return title + QStringLiteral("; no epoch has a candidate");
 }
 
 // "Match radius: 7.5% of the pattern's size", the number in its shortest
@@ -148,6 +163,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
       table_(candidate_table()),
       image_view_(new SceneView),
       sky_view_(new SceneView),
+      epochs_view_(new SceneView),
       views_splitter_(new QSplitter(Qt::Horizontal)),
       status_(new StatusRow)
 {
@@ -177,10 +193,13 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     views_splitter_->addWidget(titled(QStringLiteral("Sky"), sky_view_));
     views_splitter_->setChildrenCollapsible(false);
     auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(epochs_view_);
     splitter->addWidget(table_);
     splitter->addWidget(views_splitter_);
-    splitter->setStretchFactor(0, 1);  // the views take two thirds
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);  // the views take two thirds, or half beside a curve
+    splitter->setStretchFactor(2, 3);
+    epochs_view_->hide();
     splitter->setChildrenCollapsible(false);
 
     auto* column = new QVBoxLayout(this);
@@ -198,6 +217,14 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     connect(
         table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) { run_guarded([this, current] { choose_row(current.row()); }, *status_); });
+
+    connect(epochs_view_, &SceneView::clicked, this, [this](QPointF point) {
+        run_guarded(
+            [this, point] {
+                if (const std::optional<std::size_t> epoch = epoch_at(point)) show_epoch(*epoch);
+            },
+            *status_);
+    });
 
     const std::pair<const char*, std::function<void()>> entries[] = {
         {"Open Results...", [this] { open_results(); }},
@@ -231,6 +258,15 @@ void ResultsPage::fill_own_menu(QMenu& menu) const
 
 void ResultsPage::show_result(OpenedResult result)
 {
+    atlas_.reset();
+    shown_epoch_.reset();
+    epochs_view_->show_scene(nullptr);
+    epochs_view_->hide();
+    present(std::move(result));
+}
+
+void ResultsPage::present(OpenedResult result)
+{
     status_->clear();
     result_ = std::move(result);
     title_label_->setText(title_of(*result_));
@@ -248,7 +284,60 @@ void ResultsPage::open_results()
     status_->clear();
     const QString path = controller_.dialogs().open_file(this, result_files);
     if (path.isEmpty()) return;
-    show_result(open_result(path));
+    if (is_atlas_result_file(path)) {
+        show_atlas(path, read_atlas_result_file(path));
+    } else {
+        show_result(open_result(path));
+    }
+}
+
+void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
+{
+    status_->clear();
+    auto scene = make_epoch_scene(atlas);
+    std::optional<std::size_t> best;
+    if (const AtlasEpoch* epoch = best_epoch(atlas)) best = static_cast<std::size_t>(epoch - atlas.epochs.data());
+    // The best epoch is opened first: a failure leaves the page as it was.
+    std::optional<OpenedResult> opened;
+    if (best) opened = open_atlas_epoch(path, atlas, *best);
+    atlas_ = std::move(atlas);
+    atlas_path_ = path;
+    epochs_view_->show();
+    epochs_view_->show_scene(std::move(scene));
+    shown_epoch_ = best;
+    if (opened) {
+        present(std::move(*opened));
+    } else {
+        result_.reset();
+        radius_label_->hide();
+        table_->setRowCount(0);
+    }
+    title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));
+}
+
+void ResultsPage::show_epoch(std::size_t epoch)
+{
+    if (!atlas_) throw Error("No atlas result is open");
+    present(open_atlas_epoch(atlas_path_, *atlas_, epoch));
+    shown_epoch_ = epoch;
+    title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));
+}
+
+std::optional<std::size_t> ResultsPage::epoch_at(QPointF scene_point) const
+{
+    if (!epochs_view_->scene()) return std::nullopt;
+    constexpr double kReach = 12;  // scene pixels either side of a point
+    std::optional<std::size_t> nearest;
+    double nearest_distance = kReach;
+    for (const QGraphicsItem* item : epochs_view_->scene()->items()) {
+        if (item->data(kMarkKey).toInt() != int(SceneMark::EpochFit) || !item->data(kEpochKey).isValid()) continue;
+        const double distance = std::abs(item->mapToScene(item->boundingRect().center()).x() - scene_point.x());
+        if (distance <= nearest_distance) {
+            nearest_distance = distance;
+            nearest = static_cast<std::size_t>(item->data(kEpochKey).toULongLong());
+        }
+    }
+    return nearest;
 }
 
 void ResultsPage::show_ranking(Ranking ranking)

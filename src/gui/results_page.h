@@ -4,7 +4,10 @@
 #include "search/opened_result.h"
 #include "views/result_scenes.h"
 
+#include <QPointF>
+
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -26,7 +29,9 @@ class StatusRow;
 // Diff_d, Diff_a (a dash in the verified ranking, which has none) and the
 // stars by label), the verified matcher's radius, and beside each other the
 // image view and the sky view of the chosen row. A search finished on the Astrolabe page
-// opens here; "Open Results..." reopens a saved one. The views export as
+// opens here; "Open Results..." reopens a saved one, or an atlas result,
+// whose epoch curve then stands above the table: a click on an epoch shows
+// its best candidate. The views export as
 // PNG or SVG, the chosen candidate as a Stellarium script. Every failure of
 // the page's actions shows its short red message in the status row and
 // goes to the error stream; the page keeps what it showed.
@@ -43,8 +48,18 @@ public:
     // when it has a candidate, otherwise by distance) with its first
     // candidate chosen.
     void show_result(OpenedResult result);
-    // "Open Results...": asks for a sidecar and shows it.
+    // "Open Results...": asks for a sidecar or an atlas result and shows it.
     void open_results();
+    // Shows an atlas result read from `path`: its epoch curve above the
+    // table, and the best epoch's candidate in the table and the views.
+    void show_atlas(const QString& path, AtlasResult atlas);
+    // Shows an epoch of the atlas result open (an index into its epochs):
+    // its best candidate in the table and the views. Error for an epoch
+    // without a candidate, or when no atlas result is open.
+    void show_epoch(std::size_t epoch);
+    // The epoch with a candidate whose point on the curve lies nearest to
+    // `scene_point` in time, when it lies within a few pixels of it.
+    std::optional<std::size_t> epoch_at(QPointF scene_point) const;
     // "Export Image View..." and "Export Sky View...": asks for a .png or
     // .svg path and writes the chosen candidate's view there.
     void export_view(ResultView view);
@@ -56,6 +71,9 @@ public:
     void show_ranking(Ranking ranking);
 
     const std::optional<OpenedResult>& result() const { return result_; }
+    const std::optional<AtlasResult>& atlas() const { return atlas_; }
+    // The epoch shown from the atlas result; none without one.
+    std::optional<std::size_t> shown_epoch() const { return shown_epoch_; }
     Ranking ranking() const { return ranking_; }
     // The candidate of the chosen row; nullptr when none is chosen.
     const SidecarCandidate* chosen_candidate() const;
@@ -69,6 +87,8 @@ public:
     QTableWidget* table() const { return table_; }
     SceneView* image_view() const { return image_view_; }
     SceneView* sky_view() const { return sky_view_; }
+    // The epoch curve of an atlas result; hidden without one.
+    SceneView* epochs_view() const { return epochs_view_; }
     QSplitter* views_splitter() const { return views_splitter_; }
     StatusRow* status() const { return status_; }
     // The entries of the "Results" drop-down, in menu order.
@@ -82,11 +102,15 @@ private:
     QPushButton* button_of(Ranking ranking) const;
     const SidecarCandidate& candidate_to_export() const;
     void fill_table();
+    void present(OpenedResult result);
     void choose_row(int row);
     QWidget* titled(const QString& title, QWidget* view) const;
 
     App& controller_;
     std::optional<OpenedResult> result_;
+    std::optional<AtlasResult> atlas_;
+    QString atlas_path_;
+    std::optional<std::size_t> shown_epoch_;
     Ranking ranking_ = Ranking::Distance;
     QLabel* title_label_;
     QLabel* radius_label_;
@@ -96,6 +120,7 @@ private:
     QTableWidget* table_;
     SceneView* image_view_;
     SceneView* sky_view_;
+    SceneView* epochs_view_;
     QSplitter* views_splitter_;
     StatusRow* status_;
     std::array<QAction*, 4> menu_actions_{};

@@ -1,5 +1,7 @@
 #include "scene_view.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <QGraphicsScene>
@@ -74,6 +76,22 @@ void SceneView::wheelEvent(QWheelEvent* event)
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + moved.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() + moved.y());
     event->accept();
+}
+
+void SceneView::mousePressEvent(QMouseEvent* event)
+{
+    pressed_at_ = event->position().toPoint();
+    QGraphicsView::mousePressEvent(event);
+}
+
+void SceneView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    const QPoint released_at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton &&
+        (released_at - pressed_at_).manhattanLength() < QApplication::startDragDistance()) {
+        emit clicked(mapToScene(released_at));
+    }
 }
 
 void SceneView::resizeEvent(QResizeEvent* event)

@@ -25,13 +25,20 @@ public:
     // Fits the whole scene into the view again.
     void fit();
 
+signals:
+    // A press and release without a drag between them, at this scene point.
+    void clicked(QPointF scene_point);
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::unique_ptr<QGraphicsScene> scene_;
     bool following_size_ = true;  // fitted, and refitted on resize
+    QPoint pressed_at_;
 };
 
 }  // namespace orvane

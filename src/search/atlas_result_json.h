@@ -42,6 +42,10 @@ std::string atlas_result_csv(const AtlasResult& result);
 // that is not JSON, "epochs[3].best.stars[2].hip: ..." for a value.
 AtlasResult parse_atlas_result(const QByteArray& bytes, const QString& file_name);
 
+// Whether the file is JSON whose "format" says it is an atlas result (and
+// not, say, a single search's sidecar); false for anything unreadable.
+bool is_atlas_result_file(const QString& path);
+
 // Reads a whole atlas result file (at most kMaxAtlasResultBytes) and parses it.
 AtlasResult read_atlas_result_file(const QString& path);
 

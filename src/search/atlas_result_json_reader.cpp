@@ -1,4 +1,8 @@
 #include "atlas_result_json.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "json_value_reader.h"
 #include "sidecar_json_parts.h"
 
@@ -129,6 +133,15 @@ AtlasResult parse_atlas_result(const QByteArray& bytes, const QString& file_name
 {
     const AtlasResultParser parser(file_name.toStdString());
     return parser.document(parser.root(bytes, "an atlas result file"));
+}
+
+bool is_atlas_result_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAtlasResultBytes) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isObject() &&
+           document.object().value(QLatin1String("format")).toString() == QLatin1String(kAtlasResultFormat);
 }
 
 AtlasResult read_atlas_result_file(const QString& path)

@@ -3,17 +3,23 @@
 #include "gui/app.h"
 #include "gui/scene_view.h"
 #include "search/astrolabe.h"
+#include "search/atlas_result_json.h"
+#include "search/atlas_search.h"
 #include "search/stellarium_script.h"
 #include "search/verified_matcher.h"
+#include "starmap/atlas.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
 #include "support/scratch_dir.h"
 #include "support/small_sky.h"
+#include "views/epoch_plot.h"
 #include "widgets/status_row.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +50,25 @@ OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullop
     astrolabe.calculate_marker_bearings();
     astrolabe.calculate();
     return {QDir::current().filePath("2026-12-15.json"), *astrolabe.sidecar, std::nullopt, map};
+}
+
+// An atlas folder "atlas" of the small sky at two epochs (the same stars)
+// and its atlas result, written to "sweep-atlas.json".
+AtlasResult small_sky_atlas()
+{
+    QDir().mkpath("atlas");
+    std::shared_ptr<const Map> first;
+    for (const int ybp : {0, 1000}) {
+        testing::write_small_sky_map("sky.map");
+        Map map = read_map_file("sky.map");
+        map.ybp = ybp;
+        write_map_file(map, QDir("atlas").filePath(map_file_name_for(ybp, false)));
+        if (!first) first = std::make_shared<const Map>(map);
+    }
+    const SidecarPattern pattern{{}, testing::small_sky_square(*first), std::nullopt};
+    AtlasResult atlas = run_atlas_search(pattern, "atlas", {3.9, 0.4, 5});
+    testing::write_text_file("sweep-atlas.json", atlas_result_json(atlas));
+    return atlas;
 }
 
 struct Setup : testing::PageFixture<ResultsPage> {
@@ -353,6 +378,64 @@ private slots:
         s.entry("Open Results...")->trigger();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
         QCOMPARE(s.page->result()->sidecar, result.sidecar);
+    }
+
+    void opens_an_atlas_result_on_its_curve_and_its_best_epoch()
+    {
+        testing::ScratchDir scratch;
+        const AtlasResult atlas = small_sky_atlas();
+        const AtlasEpoch* best = best_epoch(atlas);
+        QVERIFY(best);
+        Setup s;
+        s.dialogs->paths = {"sweep-atlas.json"};
+        s.entry("Open Results...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QVERIFY(s.page->atlas());
+        QVERIFY(s.page->epochs_view()->isVisibleTo(s.page));
+        QVERIFY(s.page->epochs_view()->scene());
+        QCOMPARE(s.page->shown_epoch(), std::optional<std::size_t>(std::size_t(best - atlas.epochs.data())));
+        QVERIFY(s.page->title_label()->text().startsWith("sweep-atlas.json: 2 epochs, 0 to 1000 BP; showing"));
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
+        QCOMPARE(s.page->table()->rowCount(), 1);
+        QCOMPARE(*s.page->chosen_candidate(), *best->best);
+        QVERIFY(s.page->image_view()->scene());
+        QVERIFY(s.page->sky_view()->scene());
+
+        // A click near an epoch's point shows that epoch.
+        for (const std::size_t epoch : {std::size_t(1), std::size_t(0)}) {
+            std::optional<QPointF> point;
+            for (const QGraphicsItem* item : s.page->epochs_view()->scene()->items()) {
+                if (item->data(kMarkKey).toInt() == int(SceneMark::EpochFit) &&
+                    item->data(kEpochKey).toULongLong() == epoch) {
+                    point = item->mapToScene(item->boundingRect().center());
+                }
+            }
+            QVERIFY(point);
+            QCOMPARE(s.page->epoch_at(*point + QPointF(3, 40)), std::optional<std::size_t>(epoch));
+            s.page->show_epoch(epoch);
+            QCOMPARE(s.page->shown_epoch(), std::optional<std::size_t>(epoch));
+            QCOMPARE(s.page->result()->sidecar.map.ybp, atlas.epochs[epoch].ybp);
+            QCOMPARE(*s.page->chosen_candidate(), *atlas.epochs[epoch].best);
+        }
+        QCOMPARE(s.page->epoch_at(QPointF(-500, 0)), std::nullopt);
+
+        // The same by a click of the mouse on the curve.
+        SceneView& curve = *s.page->epochs_view();
+        curve.resize(600, 320);
+        curve.fit();
+        for (const QGraphicsItem* item : curve.scene()->items()) {
+            if (item->data(kMarkKey).toInt() == int(SceneMark::EpochFit) && item->data(kEpochKey).toULongLong() == 1) {
+                const QPoint at = curve.mapFromScene(item->mapToScene(item->boundingRect().center()));
+                QTest::mouseClick(curve.viewport(), Qt::LeftButton, {}, at);
+            }
+        }
+        QCOMPARE(s.page->shown_epoch(), std::optional<std::size_t>(1));
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+
+        // A single search's result leaves the atlas behind.
+        s.page->show_result(small_sky_result(5));
+        QVERIFY(!s.page->atlas());
+        QVERIFY(!s.page->epochs_view()->isVisibleTo(s.page));
     }
 
     void exports_need_a_chosen_candidate()
