@@ -266,9 +266,10 @@ void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, c
         add_line(plot, {top + QPointF(0, 18), point - QPointF(0, kRing)}, leader, BestRing);
     }
     const QFont font = label_font(kTitlePixels);
-    const LabelSide side =
-        side_within(kPlotArea, text, font, top, 6) == LabelSide::Right ? LabelSide::Right : LabelSide::Left;
-    add_label(plot, text, font, kBestColour, top + QPointF(0, 9), side, 4);
+    const QPointF anchor = top + QPointF(0, 9);
+    // Right of the line where the plot has room there (side_within), else left.
+    const LabelSide side = side_within(kPlotArea, text, font, anchor, 4);
+    add_label(plot, text, font, kBestColour, anchor, side, 4);
 }
 
 }  // namespace
