@@ -230,6 +230,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
         {"Open Results...", [this] { open_results(); }},
         {"Export Image View...", [this] { export_view(ResultView::Image); }},
         {"Export Sky View...", [this] { export_view(ResultView::Sky); }},
+        {"Export Epoch Curve...", [this] { export_epoch_curve(); }},
         {"Export for Stellarium...", [this] { export_for_stellarium(); }},
     };
     for (std::size_t i = 0; i < menu_actions_.size(); ++i) {
@@ -424,6 +425,17 @@ void ResultsPage::export_view(ResultView view)
     const QString path = controller_.dialogs().save_file(this, image_files);
     if (path.isEmpty()) return;
     export_scene(*shown.scene(), path);
+}
+
+void ResultsPage::export_epoch_curve()
+{
+    status_->clear();
+    if (!atlas_ || !epochs_view_->scene()) {
+        throw Error("No atlas result is open: open one with Results > Open Results...");
+    }
+    const QString path = controller_.dialogs().save_file(this, image_files);
+    if (path.isEmpty()) return;
+    export_scene(*epochs_view_->scene(), path);
 }
 
 void ResultsPage::export_for_stellarium()

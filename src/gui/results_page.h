@@ -63,6 +63,9 @@ public:
     // "Export Image View..." and "Export Sky View...": asks for a .png or
     // .svg path and writes the chosen candidate's view there.
     void export_view(ResultView view);
+    // "Export Epoch Curve...": asks for a .png or .svg path and writes the
+    // open atlas result's curve there.
+    void export_epoch_curve();
     // "Export for Stellarium...": asks for a path and writes the chosen
     // candidate's script there (atomically).
     void export_for_stellarium();
@@ -92,7 +95,7 @@ public:
     QSplitter* views_splitter() const { return views_splitter_; }
     StatusRow* status() const { return status_; }
     // The entries of the "Results" drop-down, in menu order.
-    const std::array<QAction*, 4>& menu_actions() const { return menu_actions_; }
+    const std::array<QAction*, 5>& menu_actions() const { return menu_actions_; }
 
 protected:
     void fill_own_menu(QMenu& menu) const override;
@@ -123,7 +126,7 @@ private:
     SceneView* epochs_view_;
     QSplitter* views_splitter_;
     StatusRow* status_;
-    std::array<QAction*, 4> menu_actions_{};
+    std::array<QAction*, 5> menu_actions_{};
 };
 
 }  // namespace orvane

@@ -143,7 +143,7 @@ private slots:
         QTest::newRow("ResultsPage") << "ResultsPage"
                                      << "Results" << true
                                      << QStringList{"Open Results...", "Export Image View...", "Export Sky View...",
-                                                    "Export for Stellarium..."}
+                                                    "Export Epoch Curve...", "Export for Stellarium..."}
                                      << QStringList{"Start Page", "User Map", "Star Map", "Astrolabe"}
                                      << QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage"};
     }

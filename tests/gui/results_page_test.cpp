@@ -125,7 +125,7 @@ private slots:
         QStringList labels;
         for (QAction* action : s.page->menu_actions()) labels << action->text();
         QCOMPARE(labels, (QStringList{"Open Results...", "Export Image View...", "Export Sky View...",
-                                      "Export for Stellarium..."}));
+                                      "Export Epoch Curve...", "Export for Stellarium..."}));
     }
 
     void shows_one_row_per_candidate_with_both_views_of_the_first()
@@ -432,7 +432,17 @@ private slots:
         QCOMPARE(s.page->shown_epoch(), std::optional<std::size_t>(1));
         QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
 
-        // A single search's result leaves the atlas behind.
+        // The curve exports like the views.
+        s.dialogs->paths = {"curve.svg"};
+        s.entry("Export Epoch Curve...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QVERIFY(QFileInfo("curve.svg").size() > 0);
+
+        // A single search's result leaves the atlas behind, and the curve
+        // with it.
+        s.page->show_result(small_sky_result(5));
+        s.entry("Export Epoch Curve...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
         s.page->show_result(small_sky_result(5));
         QVERIFY(!s.page->atlas());
         QVERIFY(!s.page->epochs_view()->isVisibleTo(s.page));
