@@ -2,9 +2,11 @@
 #include "commands.h"
 #include "common/error.h"
 #include "pattern/pattern_file.h"
+#include "progress_line.h"
 #include "search/astrolabe.h"
 #include "search/tolerances.h"
 #include "starmap/map_file.h"
+#include "stop_on_signals.h"
 
 #include <QDir>
 
@@ -49,7 +51,10 @@ double setting_option(const Arguments& args, const std::string& name, double fal
 // Runs the search of the Astrolabe page: the result file and its JSON
 // sidecar (with the verified ranking for --radius) in the working
 // directory, the echo on standard output, debug.txt with --debug; then
-// prints the result file's name on the error stream.
+// prints the result file's name on the error stream. On a terminal a
+// progress line counts the masters, then the verified matcher's anchors.
+// Ctrl-C or SIGTERM stops the search with no file written; the exit
+// status is then 128 + the signal's number.
 int run_search(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius"}, {"debug"});
@@ -66,10 +71,21 @@ int run_search(const std::vector<std::string>& words)
 
     options.echo = &std::cout;
     options.working_dir = QDir::currentPath();
+    ProgressLine line("searching", std::cerr);
+    options.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
+    options.cancelled = [] { return StopOnSignals::stop_requested(); };
+    const StopOnSignals stop;
     Astrolabe search(markers, std::move(map), dist_dev, ang_dev, args.has("debug"), options);
     search.calculate_marker_distances();
     search.calculate_marker_bearings();
-    search.calculate();
+    try {
+        search.calculate();
+    } catch (const Cancelled& stopped) {
+        line.finish();
+        std::cerr << "orvane-cli search: " << stopped.what() << '\n';
+        return StopOnSignals::exit_status();
+    }
+    line.finish();
     std::cout.flush();
     if (!std::cout) throw Error("cannot write to standard output");
     std::cerr << search.filename << '\n';
