@@ -316,8 +316,10 @@ OtherSeries Atlas::other_series_in(const QString& folder) const
 }
 
 // The maps go first into a staging folder beside their places, the one
-// slow step (a copy when the spill folder lies on another file system);
-// then each is renamed into place, which does not fail on one file system.
+// slow step (a copy when the spill folder lies on another file system) and
+// the one a stop interrupts; then each is renamed into place, a quick step
+// within one file system. A map that cannot take its place (a folder of its
+// name) fails the save there, keeping the maps placed before it.
 void Atlas::write_all(const QString& folder)
 {
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".staging-XXXXXX")));
