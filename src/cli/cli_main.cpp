@@ -33,21 +33,26 @@ struct Verb {
 
 std::vector<Verb> verbs()
 {
+    const std::string radius_text =
+        QString::number(kDefaultMatchRadiusPercent, 'g', QLocale::FloatingPointShortest).toStdString();
     return {
         {"atlas", run_atlas,
          "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
          "                   [--catalogue FILE] [--out DIR]\n"},
         {"search", run_search,
          "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
-             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " +
-             QString::number(kDefaultMatchRadiusPercent, 'g', QLocale::FloatingPointShortest).toStdString() +
-             "] [--debug]\n"},
+             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text + "] [--debug]\n"},
         {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
         {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
         {"render", run_render,
          "  orvane-cli render RESULT.json [--ranking verified|distance|angle] [--candidate N]\n"
          "                    --view image|sky --out FILE.png|FILE.svg [--size WxH]\n",
          true},
+        {"sweep", run_sweep,
+         "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev " + format_double(kDefaultDistanceTolerance) +
+             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
+             "]\n"
+             "                   [--json FILE] [--csv FILE]\n"},
     };
 }
 

@@ -1,10 +1,10 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/error.h"
-#include "pattern/pattern_file.h"
 #include "progress_line.h"
 #include "search/astrolabe.h"
 #include "search/tolerances.h"
+#include "search_options.h"
 #include "starmap/map_file.h"
 #include "stop_on_signals.h"
 
@@ -13,40 +13,6 @@
 #include <iostream>
 
 namespace orvane::cli {
-namespace {
-
-// The pattern's marker table, refused with the file's name when the search
-// cannot use it; records the file and its image's size in `inputs`.
-MarkerTable search_markers(const QString& path, SearchInputs& inputs)
-{
-    std::string sha256;
-    PatternFile pattern = read_pattern_file(path, &sha256);
-    inputs.pattern = {path.toStdString(), sha256};
-    if (pattern.image) inputs.image = ImageSize{pattern.image->width(), pattern.image->height()};
-    MarkerTable markers = std::move(pattern).markers(path);
-    try {
-        check_search_markers(markers);
-    } catch (const Error& error) {
-        throw Error(path.toStdString() + ": " + error.what());
-    }
-    return markers;
-}
-
-// The decimal option `name`, `fallback` when it is not given; a value that
-// `check` refuses (a tolerance not a finite number above 0, a radius
-// outside (0, 50]) is a usage error.
-double setting_option(const Arguments& args, const std::string& name, double fallback,
-                      double (*check)(double, const std::string&))
-{
-    const double value = args.decimal_or(name, fallback);
-    try {
-        return check(value, "--" + name);
-    } catch (const Error& error) {
-        throw UsageError(error.what());
-    }
-}
-
-}  // namespace
 
 // Runs the search of the Astrolabe page: the result file and its JSON
 // sidecar (with the verified ranking for --radius) in the working

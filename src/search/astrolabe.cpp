@@ -2,13 +2,13 @@
 
 #include "common/error.h"
 #include "common/write_all.h"
+#include "exclusive_files.h"
 #include "match_text.h"
 #include "sidecar_json.h"
 #include "tolerances.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -34,13 +34,6 @@ MarkerTable checked(MarkerTable markers)
     throw Error(name + ": cannot " + action + ": " + file.errorString().toStdString());
 }
 
-// Whether anything of this name exists, a dangling symbolic link included.
-bool name_exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // The sidecar's name: the text file's with ".json" for ".txt".
 std::string sidecar_name_of(const std::string& text_file)
 {
@@ -55,16 +48,6 @@ std::string sidecar_name_of(const std::string& text_file)
 std::vector<std::string> files_of_result(const std::string& text_file)
 {
     return {text_file, sidecar_name_of(text_file)};
-}
-
-// Removes a claimed file after a failed write; the message's end, with the
-// reason (by default the system's) and the removal.
-std::string remove_cut_file(std::unique_ptr<QFile>& file, std::string reason = {})
-{
-    if (reason.empty()) reason = file->errorString().toStdString();
-    const bool removed = file->remove();
-    file.reset();
-    return reason + (removed ? "; the incomplete file was removed" : "; the incomplete file could not be removed");
 }
 
 }  // namespace
@@ -172,34 +155,13 @@ void Astrolabe::make_file(const std::string& new_file, int current)
     }
 }
 
-// Creates the file `name`, which must not exist yet; nullptr when another
-// search created it first. Any other failure to create it ends the search.
-std::unique_ptr<QFile> Astrolabe::create_new_file(const std::string& name, QIODevice::OpenMode mode) const
-{
-    auto file = std::make_unique<QFile>(path_of(name));
-    if (file->open(mode | QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return file;
-    if (!name_exists(path_of(name))) fail_file(name, "create", *file);
-    return nullptr;
-}
-
 bool Astrolabe::claim_result_files(const std::string& name)
 {
-    std::unique_ptr<QFile> text = create_new_file(name, QIODevice::Text);
-    if (!text) return false;
     const std::string json_name = sidecar_name_of(name);
-    std::unique_ptr<QFile> json;
-    try {
-        json = create_new_file(json_name, {});
-    } catch (...) {
-        text->remove();
-        throw;
-    }
-    if (!json) {
-        text->remove();
-        return false;
-    }
-    result_ = std::move(text);
-    sidecar_ = std::move(json);
+    auto claimed = claim_new_files({{path_of(name), name, QIODevice::Text}, {path_of(json_name), json_name}});
+    if (claimed.empty()) return false;
+    result_ = std::move(claimed[0]);
+    sidecar_ = std::move(claimed[1]);
     filename = name;
     sidecar_filename = json_name;
     return true;

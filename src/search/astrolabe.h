@@ -135,7 +135,6 @@ private:
     const SearchResult& calculated() const;
     QString path_of(const std::string& name) const;
     bool result_name_taken(const std::string& name) const;
-    std::unique_ptr<QFile> create_new_file(const std::string& name, QIODevice::OpenMode mode) const;
     bool claim_result_files(const std::string& name);
     [[noreturn]] void remove_cut_result_file();
     void write_sidecar_file();

@@ -7,12 +7,11 @@ namespace {
 
 using MarkerStars = std::vector<std::optional<std::uint32_t>>;  // per marker: its star's place in the map
 
-SidecarStar star_of_marker(const SearchResult& result, std::size_t marker, std::optional<std::uint32_t> place)
+SidecarStar star_of_marker(const Map& map, const MarkerRecord& record, std::optional<std::uint32_t> place)
 {
-    const MarkerRecord& record = result.markers[marker];
     SidecarStar entry{record.id, record.x, record.y, {}, {}, 0, 0, 0, {}};
     if (!place) return entry;
-    const Star& star = result.map->stars[*place];
+    const Star& star = map.stars[*place];
     entry.hip = star.hip;
     entry.label = StarLabels::shipped().label(star.hip);
     entry.mag = star.mag;
@@ -31,12 +30,12 @@ void attach_residuals(std::vector<SidecarStar>& stars, const CandidateFit& fit)
 }
 
 // A candidate's stars and fit; its scores are the caller's.
-SidecarCandidate candidate_of(const SearchResult& result, int rank, const MarkerStars& stars,
+SidecarCandidate candidate_of(const Map& map, const MarkerTable& markers, int rank, const MarkerStars& stars,
                               const std::optional<CandidateFit>& fit)
 {
     SidecarCandidate entry{rank, {}, {}, {}, {}, {}};
-    for (std::size_t marker = 0; marker < result.markers.size(); ++marker) {
-        entry.stars.push_back(star_of_marker(result, marker, stars[marker]));
+    for (std::size_t marker = 0; marker < markers.size(); ++marker) {
+        entry.stars.push_back(star_of_marker(map, markers[marker], stars[marker]));
     }
     if (fit) {
         entry.fit = SidecarFit{fit->rms_px, fit->rms_fraction, fit->deg_per_100px, fit->rotation_deg};
@@ -52,7 +51,7 @@ std::vector<SidecarCandidate> ranking_of(const SearchResult& result, const std::
     for (std::size_t i = 0; i < places.size(); ++i) {
         const MatchRecord& record = result.records[places[i]];
         const RankedCandidate& candidate = result.candidate(places[i]);
-        SidecarCandidate entry = candidate_of(result, int(i) + 1, candidate.stars, candidate.fit);
+        SidecarCandidate entry = candidate_of(*result.map, result.markers, int(i) + 1, candidate.stars, candidate.fit);
         entry.matches = record.matches;
         entry.diff_d = record.diff_d;
         entry.diff_a = record.diff_a;
@@ -67,13 +66,19 @@ std::optional<std::vector<SidecarCandidate>> verified_ranking_of(const SearchRes
     std::vector<SidecarCandidate> ranking;
     ranking.reserve(result.verified->best.size());
     for (const VerifiedCandidate& candidate : result.verified->best) {
-        const MarkerStars stars(candidate.stars.begin(), candidate.stars.end());
-        ranking.push_back(candidate_of(result, int(ranking.size()) + 1, stars, candidate.fit));
+        ranking.push_back(verified_sidecar_candidate(*result.map, result.markers, candidate, int(ranking.size()) + 1));
     }
     return ranking;
 }
 
 }  // namespace
+
+SidecarCandidate verified_sidecar_candidate(const Map& map, const MarkerTable& markers,
+                                            const VerifiedCandidate& candidate, int rank)
+{
+    const MarkerStars stars(candidate.stars.begin(), candidate.stars.end());
+    return candidate_of(map, markers, rank, stars, candidate.fit);
+}
 
 ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created)
 {

@@ -148,6 +148,12 @@ struct SearchInputs {
 // `created` is the time of the search in ISO 8601 UTC.
 ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created);
 
+// A candidate of the verified matcher on `map` in the sidecar's form, at
+// place `rank` of its ranking: its stars named, their positions at the
+// epoch and its fit.
+SidecarCandidate verified_sidecar_candidate(const Map& map, const MarkerTable& markers,
+                                            const VerifiedCandidate& candidate, int rank);
+
 // The tool's name and version as the sidecar's "tool" holds it.
 std::string tool_name_and_version();
 

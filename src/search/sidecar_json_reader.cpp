@@ -1,58 +1,28 @@
 #include "common/error.h"
+#include "json_value_reader.h"
 #include "sidecar_json.h"
+#include "sidecar_json_parts.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 #include <cmath>
-#include <limits>
 
 namespace orvane {
 namespace {
 
-constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
-constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-
-// "line L, column C" of a byte offset, columns counted in characters.
-std::string place_of(const QByteArray& bytes, qsizetype offset)
-{
-    offset = std::clamp<qsizetype>(offset, 0, bytes.size());
-    int line = 1;
-    int column = 1;
-    for (qsizetype i = 0; i < offset; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\n') {
-            ++line;
-            column = 1;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-std::string item(const std::string& array, qsizetype index)
-{
-    return array + "[" + std::to_string(index) + "]";
-}
-
-std::string member_path(const std::string& object, const char* key)
-{
-    return object.empty() ? std::string(key) : object + "." + key;
-}
+constexpr std::int64_t kIntMin = JsonValueReader::kIntMin;
+constexpr std::int64_t kIntMax = JsonValueReader::kIntMax;
 
 // Reads the values of one document; every failure names the file and the
 // value's path from the document's root ("rankings.angle[0].fit.rms_px").
-class SidecarParser {
+class SidecarParser : public JsonValueReader {
 public:
-    explicit SidecarParser(const QString& file_name) : file_(file_name.toStdString()) {}
+    explicit SidecarParser(std::string file_name) : JsonValueReader(std::move(file_name)) {}
 
     ResultSidecar document(const QJsonObject& root) const
     {
-        check_format(root);
+        check_format(root, kSidecarFormat, kSidecarVersion, "a search result file", "result file");
         ResultSidecar sidecar;
         sidecar.tool = text(member(root, "", "tool"), "tool");
         sidecar.created = text(member(root, "", "created"), "created");
@@ -73,85 +43,6 @@ public:
         return sidecar;
     }
 
-    [[noreturn]] void fail(const std::string& where, const std::string& problem) const
-    {
-        throw Error(file_ + ": " + (where.empty() ? problem : where + ": " + problem));
-    }
-
-private:
-    void check_format(const QJsonObject& root) const
-    {
-        const QJsonValue format = member(root, "", "format");
-        if (!format.isString() || format.toString() != QLatin1String(kSidecarFormat)) {
-            fail("", std::string("not a search result file (\"format\" is not \"") + kSidecarFormat + "\")");
-        }
-        const std::int64_t version = integer(member(root, "", "version"), "version", 1, kIntMax);
-        if (version > kSidecarVersion) {
-            fail("", "written by a newer version of the tool (result file version " + std::to_string(version) +
-                         "; this one reads version " + std::to_string(kSidecarVersion) + ")");
-        }
-    }
-
-    QJsonValue member(const QJsonObject& object, const std::string& where, const char* key) const
-    {
-        const auto found = object.constFind(QLatin1String(key));
-        if (found == object.constEnd()) fail(member_path(where, key), "missing");
-        return *found;
-    }
-
-    QJsonObject object(const QJsonValue& value, const std::string& where) const
-    {
-        if (!value.isObject()) fail(where, "expected an object");
-        return value.toObject();
-    }
-
-    QJsonArray array(const QJsonValue& value, const std::string& where) const
-    {
-        if (!value.isArray()) fail(where, "expected a list");
-        return value.toArray();
-    }
-
-    std::string text(const QJsonValue& value, const std::string& where) const
-    {
-        if (!value.isString()) fail(where, "expected a string");
-        return value.toString().toStdString();
-    }
-
-    double number(const QJsonValue& value, const std::string& where) const
-    {
-        if (!value.isDouble()) fail(where, "expected a number");
-        const double number = value.toDouble();
-        if (!std::isfinite(number)) fail(where, "expected a finite number");
-        return number;
-    }
-
-    std::int64_t integer(const QJsonValue& value, const std::string& where, std::int64_t low, std::int64_t high) const
-    {
-        const double number = this->number(value, where);
-        if (number != std::trunc(number)) fail(where, "expected a whole number");
-        if (number < double(low) || number > double(high)) {
-            fail(where, "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-        }
-        return static_cast<std::int64_t>(number);
-    }
-
-    bool boolean(const QJsonValue& value, const std::string& where) const
-    {
-        if (!value.isBool()) fail(where, "expected true or false");
-        return value.toBool();
-    }
-
-    // A text or null (read as empty); an empty text is refused, since the
-    // writer writes null for it.
-    std::string text_or_null(const QJsonObject& object, const std::string& where, const char* key) const
-    {
-        const QJsonValue value = member(object, where, key);
-        if (value.isNull()) return {};
-        const std::string read = text(value, member_path(where, key));
-        if (read.empty()) fail(member_path(where, key), "expected a non-empty string or null");
-        return read;
-    }
-
     SidecarInput input(const QJsonObject& object, const std::string& where) const
     {
         return {text_or_null(object, where, "path"), text_or_null(object, where, "sha256")};
@@ -162,7 +53,7 @@ private:
         MarkerTable table;
         table.reserve(static_cast<std::size_t>(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) {
-            const std::string at = item(where, i);
+            const std::string at = json_item(where, i);
             const QJsonObject marker = object(list[i], at);
             table.push_back({text(member(marker, at, "id"), at + ".id"),
                              int(integer(member(marker, at, "x"), at + ".x", kIntMin, kIntMax)),
@@ -214,13 +105,6 @@ private:
         return settings;
     }
 
-    std::optional<double> number_or_null(const QJsonObject& object, const std::string& where, const char* key) const
-    {
-        const QJsonValue value = member(object, where, key);
-        if (value.isNull()) return std::nullopt;
-        return number(value, member_path(where, key));
-    }
-
     // A marker without a star has every star field null.
     SidecarStar star(const QJsonObject& object, const std::string& where, const MarkerRecord& marker, bool fitted) const
     {
@@ -263,7 +147,7 @@ private:
     void null_member(const QJsonObject& object, const std::string& where, const char* key) const
     {
         if (!member(object, where, key).isNull()) {
-            fail(member_path(where, key), "expected null in the verified ranking");
+            fail(json_member_path(where, key), "expected null in the verified ranking");
         }
     }
 
@@ -297,7 +181,7 @@ private:
         }
         candidate.stars.reserve(markers.size());
         for (qsizetype i = 0; i < stars.size(); ++i) {
-            const std::string at = item(where + ".stars", i);
+            const std::string at = json_item(where + ".stars", i);
             candidate.stars.push_back(
                 star(this->object(stars[i], at), at, markers[std::size_t(i)], candidate.fit.has_value()));
             if (verified && !candidate.stars.back().hip) fail(at + ".hip", "expected a star in the verified ranking");
@@ -305,11 +189,12 @@ private:
         return candidate;
     }
 
+private:
     // `verified`: the verified matcher's ranking, whose candidates have no scores.
     std::vector<SidecarCandidate> ranking(const QJsonObject& rankings, const std::string& where, const char* key,
                                           const MarkerTable& markers, bool verified) const
     {
-        const std::string path = member_path(where, key);
+        const std::string path = json_member_path(where, key);
         const QJsonArray list = array(member(rankings, where, key), path);
         if (std::size_t(list.size()) > kRankingLength) {
             fail(path, "at most " + std::to_string(kRankingLength) + " candidates, not " + std::to_string(list.size()));
@@ -317,46 +202,35 @@ private:
         std::vector<SidecarCandidate> ranking;
         ranking.reserve(std::size_t(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) {
-            const std::string at = item(path, i);
+            const std::string at = json_item(path, i);
             ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers, verified));
         }
         return ranking;
     }
-
-    std::string file_;
 };
 
 }  // namespace
 
+SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern)
+{
+    return SidecarParser(reader.file_name()).pattern(pattern);
+}
+
+SidecarCandidate read_sidecar_candidate(const JsonValueReader& reader, const QJsonObject& candidate,
+                                        const std::string& where, int rank, const MarkerTable& markers, bool verified)
+{
+    return SidecarParser(reader.file_name()).candidate(candidate, where, rank, markers, verified);
+}
+
 ResultSidecar parse_sidecar(const QByteArray& bytes, const QString& file_name)
 {
-    const SidecarParser parser(file_name);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        parser.fail(place_of(bytes, error.offset), "not JSON: " + error.errorString().toStdString());
-    }
-    if (!document.isObject()) parser.fail("", "not a search result file (not a JSON object)");
-    return parser.document(document.object());
+    const SidecarParser parser(file_name.toStdString());
+    return parser.document(parser.root(bytes, "a search result file"));
 }
 
 ResultSidecar read_sidecar_file(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
-    }
-    if (file.size() > kMaxSidecarBytes) {
-        throw Error(path.toStdString() + ": too large for a search result file (more than " +
-                    std::to_string(kMaxSidecarBytes / (1024 * 1024)) + " MiB)");
-    }
-    // One byte more than the size is asked for: a file that grew meanwhile
-    // then shows as trailing bytes, which the parser refuses.
-    const QByteArray bytes = file.read(file.size() + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(path.toStdString() + ": cannot read: " + file.errorString().toStdString());
-    }
-    return parse_sidecar(bytes, path);
+    return parse_sidecar(read_json_file(path, kMaxSidecarBytes, "a search result file"), path);
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 #include "common/error.h"
 #include "common/json_writer.h"
 #include "sidecar_json.h"
+#include "sidecar_json_parts.h"
 
 #include <cmath>
 #include <sstream>
@@ -12,13 +13,6 @@ void field(JsonWriter& json, const char* key, const auto& value)
 {
     json.key(key);
     json.value(value);
-}
-
-void finite(JsonWriter& json, const char* key, double number)
-{
-    if (!std::isfinite(number)) throw Error(std::string(key) + " is not a finite number");
-    json.key(key);
-    json.value(number);
 }
 
 // An empty text (a search given data, not a file) is written as null.
@@ -38,33 +32,6 @@ void write_input(JsonWriter& json, const SidecarInput& input)
     text_or_null(json, "sha256", input.sha256);
 }
 
-void write_pattern(JsonWriter& json, const SidecarPattern& pattern)
-{
-    json.key("pattern");
-    json.begin_object();
-    write_input(json, pattern.file);
-    json.key("markers");
-    json.begin_array();
-    for (const MarkerRecord& marker : pattern.markers) {
-        json.begin_object();
-        field(json, "id", marker.id);
-        field(json, "x", marker.x);
-        field(json, "y", marker.y);
-        json.end_object();
-    }
-    json.end_array();
-    json.key("image");
-    if (pattern.image) {
-        json.begin_object();
-        field(json, "width", pattern.image->width);
-        field(json, "height", pattern.image->height);
-        json.end_object();
-    } else {
-        json.null();
-    }
-    json.end_object();
-}
-
 void write_map(JsonWriter& json, const SidecarMap& map)
 {
     json.key("map");
@@ -72,7 +39,7 @@ void write_map(JsonWriter& json, const SidecarMap& map)
     write_input(json, map.file);
     field(json, "ybp", map.ybp);
     field(json, "latitude", map.latitude);
-    finite(json, "mag_limit", map.mag_limit);
+    write_finite_number(json, "mag_limit", map.mag_limit);
     field(json, "neighbours", map.neighbours);
     json.end_object();
 }
@@ -81,17 +48,17 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
 {
     json.key("settings");
     json.begin_object();
-    finite(json, "dist_dev", settings.dist_dev);
-    finite(json, "ang_dev", settings.ang_dev);
+    write_finite_number(json, "dist_dev", settings.dist_dev);
+    write_finite_number(json, "ang_dev", settings.ang_dev);
     field(json, "debug", settings.debug);
-    if (settings.radius_percent) finite(json, "radius_percent", *settings.radius_percent);
+    if (settings.radius_percent) write_finite_number(json, "radius_percent", *settings.radius_percent);
     json.end_object();
 }
 
 void optional_number(JsonWriter& json, const char* key, bool present, double number)
 {
     if (present) {
-        finite(json, key, number);
+        write_finite_number(json, key, number);
     } else {
         json.key(key);
         json.null();
@@ -126,14 +93,58 @@ void write_fit(JsonWriter& json, const std::optional<SidecarFit>& fit)
         return;
     }
     json.begin_object();
-    finite(json, "rms_px", fit->rms_px);
-    finite(json, "rms_fraction", fit->rms_fraction);
-    finite(json, "deg_per_100px", fit->deg_per_100px);
-    finite(json, "rotation_deg", fit->rotation_deg);
+    write_finite_number(json, "rms_px", fit->rms_px);
+    write_finite_number(json, "rms_fraction", fit->rms_fraction);
+    write_finite_number(json, "deg_per_100px", fit->deg_per_100px);
+    write_finite_number(json, "rotation_deg", fit->rotation_deg);
     json.end_object();
 }
 
-void write_candidate(JsonWriter& json, const SidecarCandidate& candidate)
+void write_ranking(JsonWriter& json, const char* key, const std::vector<SidecarCandidate>& ranking)
+{
+    json.key(key);
+    json.begin_array();
+    for (const SidecarCandidate& candidate : ranking) write_sidecar_candidate(json, candidate);
+    json.end_array();
+}
+
+}  // namespace
+
+void write_finite_number(JsonWriter& json, const char* key, double number)
+{
+    if (!std::isfinite(number)) throw Error(std::string(key) + " is not a finite number");
+    json.key(key);
+    json.value(number);
+}
+
+void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern)
+{
+    json.key("pattern");
+    json.begin_object();
+    write_input(json, pattern.file);
+    json.key("markers");
+    json.begin_array();
+    for (const MarkerRecord& marker : pattern.markers) {
+        json.begin_object();
+        field(json, "id", marker.id);
+        field(json, "x", marker.x);
+        field(json, "y", marker.y);
+        json.end_object();
+    }
+    json.end_array();
+    json.key("image");
+    if (pattern.image) {
+        json.begin_object();
+        field(json, "width", pattern.image->width);
+        field(json, "height", pattern.image->height);
+        json.end_object();
+    } else {
+        json.null();
+    }
+    json.end_object();
+}
+
+void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate)
 {
     json.begin_object();
     field(json, "rank", candidate.rank);
@@ -153,16 +164,6 @@ void write_candidate(JsonWriter& json, const SidecarCandidate& candidate)
     json.end_object();
 }
 
-void write_ranking(JsonWriter& json, const char* key, const std::vector<SidecarCandidate>& ranking)
-{
-    json.key(key);
-    json.begin_array();
-    for (const SidecarCandidate& candidate : ranking) write_candidate(json, candidate);
-    json.end_array();
-}
-
-}  // namespace
-
 std::string sidecar_json(const ResultSidecar& sidecar)
 {
     std::ostringstream out;
@@ -172,7 +173,7 @@ std::string sidecar_json(const ResultSidecar& sidecar)
     field(json, "version", kSidecarVersion);
     field(json, "tool", sidecar.tool);
     field(json, "created", sidecar.created);
-    write_pattern(json, sidecar.pattern);
+    write_sidecar_pattern(json, sidecar.pattern);
     write_map(json, sidecar.map);
     write_settings(json, sidecar.settings);
     json.key("rankings");

@@ -32,6 +32,9 @@ constexpr std::size_t kMaxCandidatesPerMarker = 8;
 constexpr std::size_t kMaxAssignmentSteps = 100'000;
 constexpr double kPruningMargin = 1.25;
 constexpr std::size_t kAnchorsPerTask = 32;
+// A marker's stars are looked up in its anchor's grid (see gather_local)
+// when its reach touches at most this many cells, else in the index.
+constexpr int kMostLocalCells = 25;
 // The finest grid's edge in chord units (about 1.1 degrees, a million
 // cells): about the smallest reach of a marker on the tool's maps.
 constexpr double kIndexCellSize = 0.02;
@@ -52,6 +55,7 @@ struct MatcherPattern {
     std::vector<std::size_t> order;  // markers other than 1 and the normalizer
     std::vector<double> reach_px;    // per marker (table order): r * (1 + d_m / d_1)
     double radius_px = 0;            // r
+    double extent_px = 0;            // the largest |offset| + reach of a marker matched by lookup
 };
 
 double rms_radius(const MarkerTable& markers)
@@ -80,7 +84,9 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
         pattern.reach_px.push_back(pattern.radius_px * (1 + std::abs(offset) / d1));
     }
     for (std::size_t m = 1; m < markers.size(); ++m) {
-        if (m != pattern.normalizer) pattern.order.push_back(m);
+        if (m == pattern.normalizer) continue;
+        pattern.order.push_back(m);
+        pattern.extent_px = std::max(pattern.extent_px, std::abs(pattern.offsets[m]) + pattern.reach_px[m]);
     }
     std::stable_sort(pattern.order.begin(), pattern.order.end(),
                      [&](std::size_t a, std::size_t b) { return pattern.reach_px[a] < pattern.reach_px[b]; });
@@ -253,6 +259,7 @@ public:
         for (std::size_t anchor = first; anchor < last; ++anchor) {
             if (cancelled && cancelled()) throw Cancelled("the search was stopped");
             const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
+            if (index_) gather_local(anchor, plane, scratch.local, scratch.nearby);
             for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
                 match_pair(static_cast<std::uint32_t>(anchor), partner, plane, scratch, best);
             }
@@ -267,6 +274,29 @@ private:
     // (Better). The plain twin finds the best of all assignments (Every).
     enum class Pass { Acceptable, Better, Every };
 
+    struct LocalStar {
+        std::uint32_t star;
+        PlanePoint image;
+    };
+
+    // The images on an anchor's plane of the stars a pair of that anchor
+    // may take (see gather_local), in a square grid of cells about as many
+    // as the stars: a lookup visits the few cells its reach touches.
+    struct LocalGrid {
+        double half_width = 0;  // the grid spans [-half_width, half_width] in x and y
+        double cell = 1;
+        int side = 1;
+        std::vector<std::uint32_t> cell_start;  // side * side + 1 offsets into stars
+        std::vector<LocalStar> stars;           // grouped by cell
+        std::vector<LocalStar> unsorted;        // scratch of gather_local, kept to reuse its memory
+        std::vector<std::uint32_t> cell_of_star;
+
+        int cell_of(double coordinate) const
+        {
+            return std::clamp(static_cast<int>(std::floor((coordinate + half_width) / cell)), 0, side - 1);
+        }
+    };
+
     // Places in a marker's candidate list.
     struct Domain {
         std::uint8_t size = 0;
@@ -275,6 +305,7 @@ private:
 
     struct Scratch {
         std::vector<char> in_use;  // per star: assigned to a marker other than 1 and the normalizer
+        LocalGrid local;           // of the current anchor
         Scratch(std::size_t markers, std::size_t stars)
             : in_use(stars),
               candidates(markers),
@@ -311,7 +342,7 @@ private:
         const std::optional<PlanePoint> partner_image = image_on(plane, vectors_[partner]);
         if (!partner_image) return;
         const PlanePoint similarity = *partner_image / pattern_.offsets[pattern_.normalizer];
-        const double scale = std::abs(similarity);  // plane units per canvas pixel
+        const double scale = std::sqrt(std::norm(similarity));  // plane units per canvas pixel
         if (!(scale > 0)) return;
         for (const std::size_t marker : pattern_.order) {
             const PlanePoint prediction = similarity * pattern_.offsets[marker];
@@ -391,6 +422,50 @@ private:
         return GroupProjection::tangent_at(sum);
     }
 
+    // Every star whose image on the anchor's plane may lie within reach of
+    // a prediction of some pair of this anchor, in a grid: the images are
+    // made once per anchor instead of once per pair. No prediction of a
+    // pair lies further from the anchor than the partner's image scaled by
+    // extent_px, so no candidate's image does either.
+    void gather_local(std::size_t anchor, const GroupProjection& plane, LocalGrid& local,
+                      std::vector<std::uint32_t>& nearby) const
+    {
+        double farthest = 0;
+        for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
+            if (const std::optional<PlanePoint> image = image_on(plane, vectors_[partner])) {
+                farthest = std::max(farthest, std::norm(*image));
+            }
+        }
+        const double limit = std::sqrt(farthest) / std::abs(pattern_.offsets[pattern_.normalizer]) * pattern_.extent_px;
+        const double angle = std::min(std::atan(limit) * (1 + 1e-9) + 1e-12, std::numbers::pi / 2);
+        nearby.clear();
+        index_->collect(vectors_[anchor], 2 * std::sin(angle / 2), nearby);
+        local.unsorted.clear();
+        const double kept = limit * limit * (1 + 1e-9);
+        for (const std::uint32_t star : nearby) {
+            const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
+            if (image && std::norm(*image) <= kept) local.unsorted.push_back({star, *image});
+        }
+        local.half_width = limit * (1 + 1e-9) + 1e-12;
+        local.side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(local.unsorted.size()))), 1, 256);
+        local.cell = 2 * local.half_width / local.side;
+        const std::size_t cells = std::size_t(local.side) * local.side;
+        local.cell_start.assign(cells + 1, 0);
+        local.cell_of_star.clear();
+        for (const LocalStar& star : local.unsorted) {
+            const auto cell = static_cast<std::uint32_t>(local.cell_of(star.image.real()) * local.side +
+                                                         local.cell_of(star.image.imag()));
+            local.cell_of_star.push_back(cell);
+            ++local.cell_start[cell + 1];
+        }
+        for (std::size_t c = 0; c < cells; ++c) local.cell_start[c + 1] += local.cell_start[c];
+        local.stars.resize(local.unsorted.size());
+        std::vector<std::uint32_t>& fill = nearby;  // reused as the running offsets
+        fill.assign(local.cell_start.begin(), local.cell_start.end() - 1);
+        for (std::size_t i = 0; i < local.unsorted.size(); ++i)
+            local.stars[fill[local.cell_of_star[i]]++] = local.unsorted[i];
+    }
+
     // The stars other than the anchor and the partner whose image lies
     // within `reach` of `prediction`, nearest first, at most
     // kMaxCandidatesPerMarker.
@@ -402,7 +477,7 @@ private:
             for (std::uint32_t star = 0; star < vectors_.size(); ++star) {
                 consider(star, plane, prediction, reach, anchor, partner, out);
             }
-        } else {
+        } else if (!look_up_locally(scratch.local, prediction, reach, anchor, partner, out)) {
             // A wide reach holds far more stars than are kept: look in
             // growing circles until one holds enough; once a circle makes
             // kMaxCandidatesPerMarker stars, the nearest ones are among them.
@@ -435,6 +510,29 @@ private:
         const double nearest = std::max(0.0, from_centre - radius);
         const double angle = std::min(radius / std::sqrt(1 + nearest * nearest) * (1 + 1e-9) + 1e-12, std::numbers::pi);
         return 2 * std::sin(angle / 2);
+    }
+
+    // The stars within reach from the anchor's grid; false (and nothing)
+    // when the reach covers too many of its cells to be worth it.
+    static bool look_up_locally(const LocalGrid& local, PlanePoint prediction, double reach, std::uint32_t anchor,
+                                std::uint32_t partner, std::vector<StarCandidate>& out)
+    {
+        const int x_low = local.cell_of(prediction.real() - reach);
+        const int x_high = local.cell_of(prediction.real() + reach);
+        const int y_low = local.cell_of(prediction.imag() - reach);
+        const int y_high = local.cell_of(prediction.imag() + reach);
+        if ((x_high - x_low + 1) * (y_high - y_low + 1) > kMostLocalCells) return false;
+        out.clear();
+        for (int x = x_low; x <= x_high; ++x) {
+            const std::size_t row = std::size_t(x) * local.side;
+            for (std::uint32_t i = local.cell_start[row + y_low]; i < local.cell_start[row + y_high + 1]; ++i) {
+                const LocalStar& star = local.stars[i];
+                if (star.star == anchor || star.star == partner) continue;
+                const double miss = std::norm(star.image - prediction);
+                if (miss <= reach * reach) out.push_back({miss, star.star, star.image});
+            }
+        }
+        return true;
     }
 
     void consider(std::uint32_t star, const GroupProjection& plane, PlanePoint prediction, double reach,

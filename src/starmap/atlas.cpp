@@ -147,8 +147,7 @@ QString Atlas::map_file_name(int ybp) const
 
 bool Atlas::same_series(const AtlasParameters& other) const
 {
-    return other.latitude == parameters.latitude && other.mag_limit == parameters.mag_limit &&
-           other.neighbours == parameters.neighbours;
+    return orvane::same_series(parameters, other);
 }
 
 void Atlas::createAtlas(const SaveQuestions& ask)

@@ -32,4 +32,9 @@ AtlasParameters AtlasParameters::of(const SeriesSettings& settings)
             settings.mag_limit, settings.neighbours, -(90 - settings.latitude), orvane::DEG_PER_MAS};
 }
 
+bool same_series(const AtlasParameters& a, const AtlasParameters& b)
+{
+    return a.latitude == b.latitude && a.mag_limit == b.mag_limit && a.neighbours == b.neighbours;
+}
+
 }  // namespace orvane

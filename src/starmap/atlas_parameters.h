@@ -35,4 +35,8 @@ struct AtlasParameters {
     friend bool operator==(const AtlasParameters&, const AtlasParameters&) = default;
 };
 
+// Whether two maps belong to one series: the same latitude, magnitude limit
+// and number of neighbours (their epochs and ranges may differ).
+bool same_series(const AtlasParameters& a, const AtlasParameters& b);
+
 }  // namespace orvane

@@ -1,4 +1,4 @@
-#include "cli/cli_main.h"
+#include "cli/cli_runner.h"
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "search/real_inputs.h"
@@ -26,27 +26,8 @@ namespace {
 using testing::read_whole_file;
 using testing::ScratchDir;
 
-struct Outcome {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-// Runs orvane-cli in-process with the given words after the program name.
-Outcome cli(std::vector<std::string> words)
-{
-    words.insert(words.begin(), "orvane-cli");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    std::ostringstream out;
-    std::ostringstream err;
-    auto* const old_out = std::cout.rdbuf(out.rdbuf());
-    auto* const old_err = std::cerr.rdbuf(err.rdbuf());
-    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
-    std::cout.rdbuf(old_out);
-    std::cerr.rdbuf(old_err);
-    return {status, out.str(), err.str()};
-}
+using testing::cli;
+using testing::Outcome;
 
 TEST(PatternCommand, WritesTheMarkersInOrderAndDumpShowsThem)
 {
@@ -195,7 +176,11 @@ const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\
 const std::string kRenderUsage =
     "  orvane-cli render RESULT.json [--ranking verified|distance|angle] [--candidate N]\n"
     "                    --view image|sky --out FILE.png|FILE.svg [--size WxH]\n";
-const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage;
+const std::string kSweepUsage =
+    "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
+    "                   [--json FILE] [--csv FILE]\n";
+const std::string kWholeUsage =
+    "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage + kSweepUsage;
 
 struct HelpCall {
     const char* name;
@@ -229,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCall{"SearchAfterFiles", {"search", "a.ptn", "b.map", "--help"}, "usage:\n" + kSearchUsage},
                       HelpCall{"Pattern", {"pattern", "--help"}, "usage:\n" + kPatternUsage},
                       HelpCall{"Dump", {"dump", "--help"}, "usage:\n" + kDumpUsage},
-                      HelpCall{"Render", {"render", "--help"}, "usage:\n" + kRenderUsage}),
+                      HelpCall{"Render", {"render", "--help"}, "usage:\n" + kRenderUsage},
+                      HelpCall{"Sweep", {"sweep", "a.ptn", "atlas", "--help"}, "usage:\n" + kSweepUsage}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)

@@ -1,0 +1,35 @@
+#include "search_options.h"
+
+#include "common/error.h"
+#include "pattern/pattern_file.h"
+#include "search/pattern_geometry.h"
+
+namespace orvane::cli {
+
+MarkerTable search_markers(const QString& path, SearchInputs& inputs)
+{
+    std::string sha256;
+    PatternFile pattern = read_pattern_file(path, &sha256);
+    inputs.pattern = {path.toStdString(), sha256};
+    if (pattern.image) inputs.image = ImageSize{pattern.image->width(), pattern.image->height()};
+    MarkerTable markers = std::move(pattern).markers(path);
+    try {
+        check_search_markers(markers);
+    } catch (const Error& error) {
+        throw Error(path.toStdString() + ": " + error.what());
+    }
+    return markers;
+}
+
+double setting_option(const Arguments& args, const std::string& name, double fallback,
+                      double (*check)(double, const std::string&))
+{
+    const double value = args.decimal_or(name, fallback);
+    try {
+        return check(value, "--" + name);
+    } catch (const Error& error) {
+        throw UsageError(error.what());
+    }
+}
+
+}  // namespace orvane::cli

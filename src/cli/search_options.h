@@ -1,0 +1,23 @@
+#pragma once
+
+#include "command_line.h"
+#include "pattern/marker_table.h"
+#include "search/result_sidecar.h"
+
+#include <QString>
+
+#include <string>
+
+namespace orvane::cli {
+
+// The pattern's marker table, refused with the file's name when the search
+// cannot use it; records the file and its image's size in `inputs`.
+MarkerTable search_markers(const QString& path, SearchInputs& inputs);
+
+// The decimal option `name`, `fallback` when it is not given; a value that
+// `check` refuses (a tolerance not a finite number above 0, a radius
+// outside (0, 50]) is a usage error.
+double setting_option(const Arguments& args, const std::string& name, double fallback,
+                      double (*check)(double, const std::string&));
+
+}  // namespace orvane::cli

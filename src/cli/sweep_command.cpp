@@ -1,0 +1,77 @@
+#include "command_line.h"
+#include "commands.h"
+#include "common/error.h"
+#include "common/number_text.h"
+#include "search/atlas_result_files.h"
+#include "search/atlas_search.h"
+#include "search/exclusive_files.h"
+#include "search/tolerances.h"
+#include "search_options.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <iostream>
+
+namespace orvane::cli {
+namespace {
+
+// An explicit output file that exists is refused before any work.
+QString new_output(const Arguments& args, const std::string& name)
+{
+    const QString path = QString::fromStdString(args.value(name).value_or(std::string()));
+    if (!path.isEmpty() && name_exists(path)) {
+        throw Error(path.toStdString() + ": already exists; not overwritten");
+    }
+    return path;
+}
+
+void print_best_epoch(const AtlasResult& result)
+{
+    const AtlasEpoch* best = best_epoch(result);
+    if (!best) {
+        std::cout << "no epoch has a verified candidate\n";
+        return;
+    }
+    std::cout << "best epoch: " << best->ybp << " BP (" << best->map << "), rms_fraction "
+              << format_double(best->best->fit->rms_fraction) << '\n';
+    std::string labels;
+    for (const SidecarStar& star : best->best->stars) labels += (labels.empty() ? "" : "; ") + star.label;
+    std::cout << "stars: " << labels << '\n';
+}
+
+}  // namespace
+
+// Searches every map of an atlas folder with one pattern and writes the
+// atlas result: the dated JSON and CSV pair in the working directory, or
+// the files --json and --csv name (only those given). Prints the best epoch
+// and its stars on standard output, the files written and any map skipped
+// on the error stream.
+int run_sweep(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv"}, {});
+    if (args.positional().size() != 2) throw UsageError("sweep takes a pattern file and an atlas folder");
+    const AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
+                                 setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
+                                 setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
+    const QString json = new_output(args, "json");
+    const QString csv = new_output(args, "csv");
+
+    SearchInputs inputs;
+    const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), inputs);
+    const AtlasResult result = run_atlas_search({inputs.pattern, markers, inputs.image},
+                                                QString::fromStdString(args.positional()[1]), settings);
+    const AtlasResultFiles written = json.isEmpty() && csv.isEmpty()
+                                         ? write_atlas_result_pair(result, QDir::currentPath(), QDate::currentDate())
+                                         : write_atlas_result_files(result, json, csv);
+    print_best_epoch(result);
+    std::cout.flush();
+    if (!std::cout) throw Error("cannot write to standard output");
+    for (const AtlasSkippedFile& skipped : result.skipped) std::cerr << "skipped " << skipped.message << '\n';
+    for (const QString& file : {written.json, written.csv}) {
+        if (!file.isEmpty()) std::cerr << QDir::current().relativeFilePath(file).toStdString() << '\n';
+    }
+    return 0;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "atlas_search.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+// The outputs of an atlas search ("orvane-atlas-result", version 1): the
+// JSON record (every input with its SHA-256, the settings and each epoch's
+// counts and best candidate in the sidecar's candidate form) and the CSV
+// table of the epochs for spreadsheets. Layouts in docs/file-formats.md;
+// later versions add keys, never rename these.
+inline constexpr const char* kAtlasResultFormat = "orvane-atlas-result";
+inline constexpr int kAtlasResultVersion = 1;
+// Larger files are refused before they are read: 121 epochs of even a
+// thousand markers stay far below it.
+inline constexpr std::int64_t kMaxAtlasResultBytes = 64 * 1024 * 1024;
+
+// The JSON document: keys in the documented order, indented two spaces a
+// level, UTF-8, doubles in their shortest round-trip text. Throws Error
+// when a number is not finite (JSON has none).
+std::string atlas_result_json(const AtlasResult& result);
+
+// The CSV table (RFC 4180, CRLF line ends): the header
+// "ybp,complete_records,candidates,best_rms_fraction,best_labels,best_hips"
+// and a row per epoch in epoch order. The best candidate's star labels and
+// HIP numbers, in marker order, are joined with ";" inside one quoted
+// field each; the three best_ fields are empty for an epoch without one.
+std::string atlas_result_csv(const AtlasResult& result);
+
+// Reads an atlas result strictly: every key of version 1 present with its
+// type; the markers "1" to "N" in order; an epoch per map read, in the
+// order of atlas.maps and naming the same file, at non-decreasing epochs;
+// a best candidate (rank 1, in the verified ranking's form) exactly when
+// the epoch has candidates. Keys it does not know are ignored. Throws
+// Error naming `file_name` and the place: "line 3, column 7: ..." for text
+// that is not JSON, "epochs[3].best.stars[2].hip: ..." for a value.
+AtlasResult parse_atlas_result(const QByteArray& bytes, const QString& file_name);
+
+// Reads a whole atlas result file (at most kMaxAtlasResultBytes) and parses it.
+AtlasResult read_atlas_result_file(const QString& path);
+
+}  // namespace orvane

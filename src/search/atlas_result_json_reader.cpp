@@ -1,0 +1,139 @@
+#include "atlas_result_json.h"
+#include "json_value_reader.h"
+#include "sidecar_json_parts.h"
+
+#include <limits>
+
+namespace orvane {
+namespace {
+
+// Counts up to 2^53: every whole number a JSON reader keeps exactly.
+constexpr std::int64_t kMaxCount = std::int64_t{1} << 53;
+
+class AtlasResultParser : public JsonValueReader {
+public:
+    using JsonValueReader::JsonValueReader;
+
+    AtlasResult document(const QJsonObject& root) const
+    {
+        check_format(root, kAtlasResultFormat, kAtlasResultVersion, "an atlas result file", "atlas result file");
+        AtlasResult result;
+        result.tool = text(member(root, "", "tool"), "tool");
+        result.created = text(member(root, "", "created"), "created");
+        result.pattern = read_sidecar_pattern(*this, object(member(root, "", "pattern"), "pattern"));
+        atlas(object(member(root, "", "atlas"), "atlas"), result);
+        result.settings = settings(object(member(root, "", "settings"), "settings"));
+        epochs(array(member(root, "", "epochs"), "epochs"), result);
+        skipped(array(member(root, "", "skipped"), "skipped"), result);
+        return result;
+    }
+
+private:
+    std::string non_empty_text(const QJsonObject& object, const std::string& where, const char* key) const
+    {
+        const std::string path = json_member_path(where, key);
+        std::string read = text(member(object, where, key), path);
+        if (read.empty()) fail(path, "expected a non-empty string");
+        return read;
+    }
+
+    void atlas(const QJsonObject& object, AtlasResult& result) const
+    {
+        result.folder = non_empty_text(object, "atlas", "path");
+        const QJsonArray maps = array(member(object, "atlas", "maps"), "atlas.maps");
+        result.maps.reserve(std::size_t(maps.size()));
+        for (qsizetype i = 0; i < maps.size(); ++i) {
+            const std::string at = json_item("atlas.maps", i);
+            const QJsonObject map = this->object(maps[i], at);
+            result.maps.push_back({non_empty_text(map, at, "file"), non_empty_text(map, at, "sha256")});
+        }
+    }
+
+    double positive(const QJsonObject& object, const char* key, double high) const
+    {
+        const std::string where = json_member_path("settings", key);
+        const double value = number(member(object, "settings", key), where);
+        if (value <= 0 || value > high) {
+            fail(where, high < std::numeric_limits<double>::max()
+                            ? "expected a number above 0 and at most " + QString::number(high).toStdString()
+                            : std::string("expected a number above 0"));
+        }
+        return value;
+    }
+
+    AtlasSettings settings(const QJsonObject& object) const
+    {
+        constexpr double kAny = std::numeric_limits<double>::max();
+        return {positive(object, "dist_dev", kAny), positive(object, "ang_dev", kAny),
+                positive(object, "radius_percent", kMaxMatchRadiusPercent)};
+    }
+
+    AtlasEpoch epoch(const QJsonObject& object, const std::string& where, const MarkerTable& markers) const
+    {
+        AtlasEpoch epoch;
+        epoch.ybp = int(integer(member(object, where, "ybp"), where + ".ybp", kIntMin, kIntMax));
+        epoch.map = non_empty_text(object, where, "map");
+        epoch.complete_records =
+            std::size_t(integer(member(object, where, "complete_records"), where + ".complete_records", 0, kMaxCount));
+        epoch.candidates =
+            std::size_t(integer(member(object, where, "candidates"), where + ".candidates", 0, kMaxCount));
+        const QJsonValue best = member(object, where, "best");
+        if (best.isNull() != (epoch.candidates == 0)) {
+            fail(where + ".best", epoch.candidates == 0 ? "expected null for an epoch without candidates"
+                                                        : "expected the first candidate of the epoch");
+        }
+        if (!best.isNull()) {
+            epoch.best =
+                read_sidecar_candidate(*this, this->object(best, where + ".best"), where + ".best", 1, markers, true);
+        }
+        return epoch;
+    }
+
+    // An epoch per map, in the maps' order, at non-decreasing epochs.
+    void epochs(const QJsonArray& list, AtlasResult& result) const
+    {
+        if (std::size_t(list.size()) != result.maps.size()) {
+            fail("epochs", "expected one epoch per map of atlas.maps (" + std::to_string(result.maps.size()) +
+                               "), not " + std::to_string(list.size()));
+        }
+        result.epochs.reserve(result.maps.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const std::string at = json_item("epochs", i);
+            result.epochs.push_back(epoch(object(list[i], at), at, result.pattern.markers));
+            const AtlasEpoch& read = result.epochs.back();
+            if (read.map != result.maps[std::size_t(i)].file) {
+                fail(at + ".map",
+                     "expected \"" + result.maps[std::size_t(i)].file + "\" (atlas.maps[" + std::to_string(i) + "])");
+            }
+            if (i > 0 && read.ybp < result.epochs[std::size_t(i) - 1].ybp) {
+                fail(at + ".ybp", "expected the epochs in order (at least " +
+                                      std::to_string(result.epochs[std::size_t(i) - 1].ybp) + ")");
+            }
+        }
+    }
+
+    void skipped(const QJsonArray& list, AtlasResult& result) const
+    {
+        result.skipped.reserve(std::size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const std::string at = json_item("skipped", i);
+            const QJsonObject file = object(list[i], at);
+            result.skipped.push_back({non_empty_text(file, at, "file"), non_empty_text(file, at, "message")});
+        }
+    }
+};
+
+}  // namespace
+
+AtlasResult parse_atlas_result(const QByteArray& bytes, const QString& file_name)
+{
+    const AtlasResultParser parser(file_name.toStdString());
+    return parser.document(parser.root(bytes, "an atlas result file"));
+}
+
+AtlasResult read_atlas_result_file(const QString& path)
+{
+    return parse_atlas_result(read_json_file(path, kMaxAtlasResultBytes, "an atlas result file"), path);
+}
+
+}  // namespace orvane

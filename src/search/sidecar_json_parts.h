@@ -1,0 +1,33 @@
+#pragma once
+
+#include "json_value_reader.h"
+#include "result_sidecar.h"
+
+#include <QJsonObject>
+
+#include <string>
+
+namespace orvane {
+
+class JsonWriter;
+
+// The parts of the sidecar that other documents of the tool embed (the
+// atlas result's pattern and best candidates), written and read exactly as
+// the sidecar writes and reads them (docs/file-formats.md).
+
+// `"pattern": {...}` as a member of the open object.
+void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern);
+// One candidate as an element of the open list (or a member's value after its key).
+void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate);
+// `"key": number`; throws Error naming the key when the number is not finite (JSON has none).
+void write_finite_number(JsonWriter& json, const char* key, double number);
+
+// The value of the root's "pattern" key.
+SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern);
+// A candidate at `where` ("epochs[3].best"): its rank must be `rank`, one
+// star per marker of `markers`; `verified`: the verified matcher's form
+// (no scores, a fit and a star for every marker).
+SidecarCandidate read_sidecar_candidate(const JsonValueReader& reader, const QJsonObject& candidate,
+                                        const std::string& where, int rank, const MarkerTable& markers, bool verified);
+
+}  // namespace orvane

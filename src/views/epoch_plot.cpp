@@ -1,0 +1,309 @@
+// The epoch curve of an atlas search, drawn with the graphics view
+// framework like the other views, so that the page shows it, and the
+// command line renders it to PNG or SVG, through the same code.
+#include "views/epoch_plot.h"
+
+#include "common/error.h"
+#include "views/result_scenes.h"
+#include "views/scene_text.h"
+
+#include <QBrush>
+#include <QCursor>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// One epoch as the curve draws it.
+struct EpochPoint {
+    int ybp = 0;
+    std::size_t complete_records = 0;
+    std::optional<double> best_rms_fraction;  // none: no candidate with a fit
+};
+
+std::vector<EpochPoint> epoch_points(const AtlasResult& result)
+{
+    std::vector<EpochPoint> points;
+    for (const AtlasEpoch& epoch : result.epochs) {
+        EpochPoint point{epoch.ybp, epoch.complete_records, std::nullopt};
+        if (epoch.best && epoch.best->fit) point.best_rms_fraction = epoch.best->fit->rms_fraction;
+        points.push_back(point);
+    }
+    return points;
+}
+
+// The scene in pixels (its natural export size) and the plot area in it.
+constexpr double kWidth = 1000;
+constexpr double kHeight = 520;
+const QRectF kPlotArea(90, 70, kWidth - 180, kHeight - 150);
+constexpr double kTickPixels = 13;
+constexpr double kTitlePixels = 15;
+constexpr int kMostTicks = 6;
+
+const QColor kBackground(22, 27, 38);
+const QColor kAxisColour(170, 180, 200);
+const QColor kGridColour(90, 105, 130, 90);
+const QColor kFitColour(255, 204, 64);
+const QColor kRecordsColour(90, 125, 190, 70);
+const QColor kRecordsText(140, 170, 220);
+const QColor kBestColour(255, 96, 96);
+const QColor kEmptyColour(150, 155, 165);
+
+// Stacking order, bottom to top (labels go above all, see add_label).
+enum Layer { GridLayer, Bars, Axes, Curve, Points, BestRing };
+
+void tag(QGraphicsItem& item, SceneMark mark, std::optional<std::size_t> epoch = {})
+{
+    item.setData(kMarkKey, int(mark));
+    if (epoch) item.setData(kEpochKey, qulonglong(*epoch));
+}
+
+// A round step of 1, 2 or 5 times a power of ten that cuts [0, span] into
+// at most kMostTicks parts.
+double tick_step(double span)
+{
+    if (!(span > 0)) return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(span / kMostTicks)));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (span / (factor * power) <= kMostTicks) return factor * power;
+    }
+    return 10 * power;
+}
+
+// A whole number with a space between groups of three digits: "12 000".
+QString grouped(long long value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype place = digits.size() - 3; place > 0; place -= 3) digits.insert(place, QLatin1Char(' '));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString percent(double fraction)
+{
+    const double value = 100 * fraction;
+    return QString::number(value, 'f', value < 10 ? 1 : 0) + " %";
+}
+// A linear map from data values to scene coordinates along one axis;
+// ticks stand between `first_tick` and `last_tick`.
+struct AxisScale {
+    double low;
+    double high;
+    double from;  // scene coordinate of `low`
+    double to;    // scene coordinate of `high`
+    double first_tick = low;
+    double last_tick = high;
+
+    double operator()(double value) const { return from + (value - low) / (high - low) * (to - from); }
+};
+
+// The time axis: present (the smallest ybp) at the left, with a margin on
+// both sides so that the first and last epochs stand clear of the axes.
+AxisScale time_axis(std::span<const EpochPoint> epochs)
+{
+    const auto [first, last] = std::minmax_element(
+        epochs.begin(), epochs.end(), [](const EpochPoint& a, const EpochPoint& b) { return a.ybp < b.ybp; });
+    const double span = std::max(1000.0, double(last->ybp) - first->ybp);
+    const double margin = 0.03 * span;
+    const double middle = (double(first->ybp) + last->ybp) / 2;
+    return {middle - span / 2 - margin, middle + span / 2 + margin, kPlotArea.left(),
+            kPlotArea.right(),          middle - span / 2,          middle + span / 2};
+}
+
+// A vertical axis from 0 to a round value at or above `largest`.
+AxisScale value_axis(double largest, double step)
+{
+    const double top = std::max(step, std::ceil(largest / step) * step);
+    return {0, top, kPlotArea.bottom(), kPlotArea.top()};
+}
+
+QGraphicsLineItem* add_line(QGraphicsItem& parent, QLineF line, const QPen& pen, Layer layer)
+{
+    auto* item = new QGraphicsLineItem(line, &parent);
+    item->setPen(pen);
+    item->setZValue(layer);
+    tag(*item, SceneMark::GridLine);
+    return item;
+}
+
+void add_time_axis(QGraphicsItem& plot, const AxisScale& time)
+{
+    const QFont font = label_font(kTickPixels);
+    const QPen axis_pen(kAxisColour, 1.2);
+    add_line(plot, {kPlotArea.bottomLeft(), kPlotArea.bottomRight()}, axis_pen, Axes);
+    const double step = tick_step(time.last_tick - time.first_tick);
+    for (double value = std::ceil(time.first_tick / step) * step; value <= time.last_tick + step * 1e-9;
+         value += step) {
+        const double x = time(value);
+        add_line(plot, {x, kPlotArea.top(), x, kPlotArea.bottom()}, QPen(kGridColour, 1), GridLayer);
+        add_line(plot, {x, kPlotArea.bottom(), x, kPlotArea.bottom() + 5}, axis_pen, Axes);
+        add_label(plot, grouped(std::llround(value)), font, kAxisColour, {x, kPlotArea.bottom() + 5}, LabelSide::Below,
+                  2);
+    }
+    add_label(plot, QStringLiteral("Years before present"), label_font(kTitlePixels), kAxisColour,
+              {kPlotArea.center().x(), kPlotArea.bottom() + 32}, LabelSide::Below, 2);
+}
+
+// The fit's axis at the left, in percent of the pattern's size.
+void add_fit_axis(QGraphicsItem& plot, const AxisScale& fit, double step)
+{
+    const QFont font = label_font(kTickPixels);
+    const QPen axis_pen(kFitColour, 1.2);
+    add_line(plot, {kPlotArea.bottomLeft(), kPlotArea.topLeft()}, axis_pen, Axes);
+    for (double value = 0; value <= fit.high + step * 1e-9; value += step) {
+        const double y = fit(value);
+        add_line(plot, {kPlotArea.left(), y, kPlotArea.right(), y}, QPen(kGridColour, 1), GridLayer);
+        add_line(plot, {kPlotArea.left() - 5, y, kPlotArea.left(), y}, axis_pen, Axes);
+        add_label(plot, percent(value), font, kFitColour, {kPlotArea.left() - 5, y}, LabelSide::Left, 2);
+    }
+    add_label(plot, QStringLiteral("Best fit (rms, % of the pattern's size)"), label_font(kTitlePixels), kFitColour,
+              {kPlotArea.left() - 60, kPlotArea.top() - 22}, LabelSide::Right, 0);
+}
+
+// The records' axis at the right.
+void add_records_axis(QGraphicsItem& plot, const AxisScale& records, double step)
+{
+    const QFont font = label_font(kTickPixels);
+    const QPen axis_pen(kRecordsText, 1.2);
+    add_line(plot, {kPlotArea.bottomRight(), kPlotArea.topRight()}, axis_pen, Axes);
+    for (double value = 0; value <= records.high + step * 1e-9; value += step) {
+        const double y = records(value);
+        add_line(plot, {kPlotArea.right(), y, kPlotArea.right() + 5, y}, axis_pen, Axes);
+        add_label(plot, grouped(std::llround(value)), font, kRecordsText, {kPlotArea.right() + 5, y}, LabelSide::Right,
+                  2);
+    }
+    add_label(plot, QStringLiteral("Complete records"), label_font(kTitlePixels), kRecordsText,
+              {kPlotArea.right() + 60, kPlotArea.top() - 22}, LabelSide::Left, 0);
+}
+
+// A bar per epoch for its complete records, as wide as the epochs allow.
+void add_record_bars(QGraphicsItem& plot, std::span<const EpochPoint> epochs, const AxisScale& time,
+                     const AxisScale& records)
+{
+    const double width = std::clamp(0.5 * kPlotArea.width() / static_cast<double>(epochs.size()), 1.5, 18.0);
+    for (std::size_t i = 0; i < epochs.size(); ++i) {
+        const double x = time(epochs[i].ybp);
+        const double top = records(static_cast<double>(epochs[i].complete_records));
+        auto* bar = new QGraphicsRectItem(QRectF(x - width / 2, top, width, kPlotArea.bottom() - top), &plot);
+        bar->setPen(Qt::NoPen);
+        bar->setBrush(kRecordsColour);
+        bar->setZValue(Bars);
+        tag(*bar, SceneMark::EpochRecords, i);
+        bar->setToolTip(QStringLiteral("%1 BP: %2 complete records")
+                            .arg(grouped(epochs[i].ybp), grouped(static_cast<long long>(epochs[i].complete_records))));
+    }
+}
+
+// The fit of each epoch's best candidate, joined where consecutive epochs
+// both have one; an epoch without a candidate gets a grey cross on the
+// time axis.
+void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, const AxisScale& time, const AxisScale& fit)
+{
+    std::vector<std::size_t> order(epochs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return epochs[a].ybp < epochs[b].ybp; });
+    QPainterPath path;
+    bool drawing = false;
+    const double radius = epochs.size() > 60 ? 3 : 4.5;
+    for (const std::size_t i : order) {
+        const double x = time(epochs[i].ybp);
+        if (!epochs[i].best_rms_fraction) {
+            drawing = false;
+            const QPen cross(kEmptyColour, 1.5);
+            tag(*add_line(plot, {x - 4, kPlotArea.bottom() - 4, x + 4, kPlotArea.bottom() + 4}, cross, Points),
+                SceneMark::EpochEmpty, i);
+            tag(*add_line(plot, {x - 4, kPlotArea.bottom() + 4, x + 4, kPlotArea.bottom() - 4}, cross, Points),
+                SceneMark::EpochEmpty, i);
+            continue;
+        }
+        const QPointF point(x, fit(*epochs[i].best_rms_fraction));
+        drawing ? path.lineTo(point) : path.moveTo(point);
+        drawing = true;
+        auto* dot =
+            new QGraphicsEllipseItem(QRectF(point - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), &plot);
+        dot->setPen(QPen(kBackground, 1));
+        dot->setBrush(kFitColour);
+        dot->setZValue(Points);
+        dot->setCursor(QCursor(Qt::PointingHandCursor));
+        dot->setToolTip(
+            QStringLiteral("%1 BP: best fit %2").arg(grouped(epochs[i].ybp), percent(*epochs[i].best_rms_fraction)));
+        tag(*dot, SceneMark::EpochFit, i);
+    }
+    auto* curve = new QGraphicsPathItem(path, &plot);
+    curve->setPen(QPen(kFitColour, 1.6));
+    curve->setZValue(Curve);
+    tag(*curve, SceneMark::Figure);
+}
+
+void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, const AxisScale& time,
+              const AxisScale& fit)
+{
+    const QPointF point(time(epoch.ybp), fit(*epoch.best_rms_fraction));
+    constexpr double kRing = 9;
+    auto* ring = new QGraphicsEllipseItem(QRectF(point - QPointF(kRing, kRing), QSizeF(2 * kRing, 2 * kRing)), &plot);
+    ring->setPen(QPen(kBestColour, 2.2));
+    ring->setBrush(Qt::NoBrush);
+    ring->setZValue(BestRing);
+    tag(*ring, SceneMark::BestEpoch, index);
+    // Named at the top of the plot, joined to its ring by a thin line, so
+    // that the words never cross the curve.
+    const QString text = QStringLiteral("best: %1 BP, %2").arg(grouped(epoch.ybp), percent(*epoch.best_rms_fraction));
+    const QPointF top(point.x(), kPlotArea.top() + 4);
+    if (point.y() - kRing > top.y() + 18) {
+        QPen leader(kBestColour, 1, Qt::DashLine);
+        add_line(plot, {top + QPointF(0, 18), point - QPointF(0, kRing)}, leader, BestRing);
+    }
+    const QFont font = label_font(kTitlePixels);
+    const LabelSide side =
+        side_within(kPlotArea, text, font, top, 6) == LabelSide::Right ? LabelSide::Right : LabelSide::Left;
+    add_label(plot, text, font, kBestColour, top + QPointF(0, 9), side, 4);
+}
+
+}  // namespace
+
+std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result)
+{
+    if (result.epochs.empty()) throw Error("the atlas result has no epoch to plot");
+    const std::vector<EpochPoint> epochs = epoch_points(result);
+    auto scene = std::make_unique<QGraphicsScene>();
+    scene->setBackgroundBrush(kBackground);
+    scene->setSceneRect(0, 0, kWidth, kHeight);
+    auto* plot = scene->addRect(QRectF(0, 0, kWidth, kHeight), Qt::NoPen, kBackground);
+
+    double worst_fit = 0;
+    std::size_t most_records = 0;
+    for (const EpochPoint& epoch : epochs) {
+        worst_fit = std::max(worst_fit, epoch.best_rms_fraction.value_or(0));
+        most_records = std::max(most_records, epoch.complete_records);
+    }
+    const AxisScale time = time_axis(epochs);
+    const double fit_step = tick_step(110 * worst_fit) / 100;  // round in percent
+    const AxisScale fit = value_axis(worst_fit * 1.1, fit_step);
+    const double records_step = std::max(1.0, tick_step(static_cast<double>(most_records)));
+    const AxisScale records = value_axis(static_cast<double>(most_records), records_step);
+
+    add_time_axis(*plot, time);
+    add_fit_axis(*plot, fit, fit_step);
+    add_records_axis(*plot, records, records_step);
+    add_record_bars(*plot, epochs, time, records);
+    add_fit_curve(*plot, epochs, time, fit);
+    if (const AtlasEpoch* best = best_epoch(result)) {
+        const auto index = static_cast<std::size_t>(best - result.epochs.data());
+        add_best(*plot, epochs[index], index, time, fit);
+    }
+    return scene;
+}
+
+}  // namespace orvane

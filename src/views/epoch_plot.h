@@ -1,0 +1,25 @@
+#pragma once
+
+#include "search/atlas_search.h"
+
+#include <QGraphicsScene>
+
+#include <memory>
+
+namespace orvane {
+
+// Item data of the curve, beside those of result_scenes.h (kMarkKey holds
+// the SceneMark): kEpochKey holds the index in the result's epochs of the
+// epoch a point or a bar stands for, so that a click can open that epoch's
+// candidate.
+inline constexpr int kEpochKey = 3;
+
+// The epoch curve of an atlas search: the best verified candidate's
+// rms_fraction (as a percentage of the pattern's size) against the epoch
+// in years before present, present at the left; the best epoch (best_epoch)
+// ringed and named; the count of complete records as bars on a second axis
+// at the right; epochs without a candidate marked on the time axis. Throws
+// Error when the result has no epoch.
+std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result);
+
+}  // namespace orvane

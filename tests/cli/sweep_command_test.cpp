@@ -1,0 +1,128 @@
+// orvane-cli sweep, in-process: the dated pair or the named files, the best
+// epoch on standard output, existing files refused, bad calls.
+#include "cli/cli_runner.h"
+#include "common/sha256.h"
+#include "pattern/pattern_file.h"
+#include "search/atlas_result_json.h"
+#include "search/real_inputs.h"
+#include "starmap/atlas.h"
+#include "starmap/map_file.h"
+#include "support/scratch_dir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using testing::cli;
+using testing::Outcome;
+using testing::read_whole_file;
+using testing::ScratchDir;
+
+// In the scratch folder: "atlas/" with two maps of a small series (the
+// present first, then 20,000 years ago) and "dipper.ptn", a pattern drawn
+// about Dubhe on the present sky.
+void write_inputs(const ScratchDir& scratch)
+{
+    ASSERT_TRUE(QDir(scratch.path()).mkdir("atlas"));
+    for (const int ybp : {20000, 0}) {
+        write_map_file(*testing::real_map(3.5, 30, ybp), scratch.file("atlas/" + map_file_name_for(ybp, false)));
+    }
+    const auto present = testing::real_map(3.5, 30);
+    const MarkerTable markers =
+        testing::neighbourhood_pattern(*present, testing::star_place(*present, testing::kBenchmarkMasterHip), 5);
+    write_pattern_file({markers, std::nullopt}, scratch.file("dipper.ptn"));
+}
+
+QStringList files_in(const ScratchDir& scratch)
+{
+    return QDir(scratch.path()).entryList(QDir::Files, QDir::Name);
+}
+
+TEST(SweepCommand, WritesTheDatedPairAndPrintsTheBestEpoch)
+{
+    ScratchDir scratch;
+    write_inputs(scratch);
+    const Outcome outcome = cli({"sweep", "dipper.ptn", "atlas"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    const QStringList json = QDir(scratch.path()).entryList({"*-atlas.json"});
+    const QStringList csv = QDir(scratch.path()).entryList({"*-atlas.csv"});
+    ASSERT_EQ(json.size(), 1);
+    ASSERT_EQ(csv.size(), 1);
+    EXPECT_EQ(json[0].chopped(5), csv[0].chopped(4)) << "one pair";
+    EXPECT_EQ(outcome.err, (json[0] + "\n" + csv[0] + "\n").toStdString());
+    EXPECT_EQ(files_in(scratch), (QStringList{csv[0], json[0], "dipper.ptn"})) << "no other file";
+
+    const AtlasResult result = read_atlas_result_file(json[0]);
+    EXPECT_EQ(result.pattern.file, (SidecarInput{"dipper.ptn", *sha256_hex_of_file("dipper.ptn")}));
+    EXPECT_EQ(result.folder, "atlas");
+    EXPECT_EQ(result.settings, (AtlasSettings{3.9, 0.4, 5}));
+    ASSERT_EQ(result.epochs.size(), 2u);
+    EXPECT_EQ(result.epochs[0].ybp, 0);
+    EXPECT_EQ(result.epochs[1].ybp, 20000);
+    EXPECT_EQ(read_whole_file(csv[0]).toStdString(), atlas_result_csv(result));
+
+    const AtlasEpoch* best = best_epoch(result);
+    ASSERT_NE(best, nullptr) << "the pattern is found";
+    const std::string first_line = "best epoch: " + std::to_string(best->ybp) + " BP (" + best->map + ")";
+    EXPECT_EQ(outcome.out.rfind(first_line, 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nstars: " + best->best->stars[0].label + "; "), std::string::npos) << outcome.out;
+}
+
+TEST(SweepCommand, WritesOnlyTheNamedFilesWithTheGivenSettings)
+{
+    ScratchDir scratch;
+    write_inputs(scratch);
+    const Outcome outcome = cli({"sweep", "dipper.ptn", "atlas", "--json", "out.json", "--radius", "10", "--ang-dev",
+                                 "0.5", "--dist-dev", "2"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(files_in(scratch), (QStringList{"dipper.ptn", "out.json"}));
+    EXPECT_EQ(read_atlas_result_file("out.json").settings, (AtlasSettings{2, 0.5, 10}));
+}
+
+struct BadSweep {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    const char* message;  // the start of the error stream
+};
+
+class BadSweeps : public ::testing::TestWithParam<BadSweep> {};
+
+TEST_P(BadSweeps, FailWithStatusAndMessageAndWriteNothing)
+{
+    ScratchDir scratch;
+    write_inputs(scratch);
+    ASSERT_TRUE(QDir(scratch.path()).mkdir("empty"));
+    testing::write_text_file(scratch.file("old.csv"), "theirs");
+    const Outcome outcome = cli(GetParam().words);
+    EXPECT_EQ(outcome.status, GetParam().status);
+    EXPECT_EQ(outcome.err.rfind(GetParam().message, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(files_in(scratch), (QStringList{"dipper.ptn", "old.csv"}));
+    EXPECT_EQ(read_whole_file("old.csv"), "theirs");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSweeps,
+    ::testing::Values(
+        BadSweep{
+            "NoFolder", {"sweep", "dipper.ptn"}, 2, "orvane-cli sweep: sweep takes a pattern file and an atlas folder"},
+        BadSweep{"RadiusTooWide",
+                 {"sweep", "dipper.ptn", "atlas", "--radius", "51"},
+                 2,
+                 "orvane-cli sweep: --radius must be"},
+        BadSweep{"UnknownOption", {"sweep", "dipper.ptn", "atlas", "--debug"}, 2, "orvane-cli sweep: "},
+        BadSweep{"ExistingCsv",
+                 {"sweep", "dipper.ptn", "atlas", "--json", "new.json", "--csv", "old.csv"},
+                 1,
+                 "old.csv: already exists; not overwritten"},
+        BadSweep{"EmptyFolder", {"sweep", "dipper.ptn", "empty"}, 1, "empty: no map files (Map_*.map) to search"},
+        BadSweep{"MissingPattern", {"sweep", "missing.ptn", "atlas"}, 1, "missing.ptn: "}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,276 @@
+// The atlas result's JSON and CSV: the CSV agrees with the JSON, the JSON
+// reads back to the same result, bad files are refused with their place,
+// and the pair's names are claimed without overwriting anything.
+#include "search/atlas_result_json.h"
+#include "search/atlas_result_files.h"
+
+#include "common/error.h"
+#include "support/scratch_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+
+namespace orvane {
+namespace {
+
+using testing::read_whole_file;
+using testing::ScratchDir;
+
+SidecarStar star(const char* marker, int x, int y, std::int32_t hip, const char* label, double residual)
+{
+    return {marker, x, y, hip, label, 1.5, 165.93, 61.75, residual};
+}
+
+SidecarCandidate best(double rms_fraction, std::vector<SidecarStar> stars)
+{
+    return {1, {}, {}, {}, SidecarFit{2.5, rms_fraction, 1.25, -30.5}, std::move(stars)};
+}
+
+// Three epochs: a match with a label that needs quoting, a poorer one, none.
+AtlasResult sample_result()
+{
+    return {
+        "orvane 1.0.0",
+        "2026-12-16T08:00:00Z",
+        {{"dipper.ptn", "ab12"}, number_markers({{10, 20}, {30, 40}, {55, 5}}), ImageSize{640, 480}},
+        "Atlases/Atlas_45N_0k-2k",
+        {{"Map_0k BP.map", "00ff"}, {"Map_1k BP.map", "11ee"}, {"Map_2k BP.map", "22dd"}},
+        {3.9, 0.4, 5},
+        {{0, "Map_0k BP.map", 120, 4,
+          best(0.0125, {star("1", 10, 20, 54061, "Dubhe (α UMa)", 0.5), star("2", 30, 40, 53910, "Merak \"β\"", 0.25),
+                        star("3", 55, 5, 58001, "Phecda (γ UMa)", 0.125)})},
+         {1000, "Map_1k BP.map", 97, 1,
+          best(0.03125, {star("1", 10, 20, 54061, "Dubhe (α UMa)", 1), star("2", 30, 40, 12345, "HIP 12345", 2),
+                         star("3", 55, 5, 58001, "Phecda (γ UMa)", 3)})},
+         {2000, "Map_2k BP.map", 0, 0, std::nullopt}},
+        {{"Map_3k BP.map", "Atlases/Map_3k BP.map: corrupt file: truncated"}},
+    };
+}
+
+// RFC 4180 records: quoted fields with doubled quotes, CRLF line ends.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = rows.back().back();
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.emplace_back(1);
+            ++i;
+        } else {
+            EXPECT_NE(c, '\n') << "a bare line feed at " << i;
+            field += c;
+        }
+    }
+    EXPECT_EQ(rows.back(), std::vector<std::string>(1)) << "the last line ends with CRLF";
+    rows.pop_back();
+    return rows;
+}
+
+std::string joined(const std::vector<SidecarStar>& stars, bool labels)
+{
+    std::string text;
+    for (const SidecarStar& star : stars) {
+        text += (text.empty() ? "" : ";") + (labels ? star.label : std::to_string(*star.hip));
+    }
+    return text;
+}
+
+// Every row of the CSV states what the JSON holds for its epoch.
+void expect_csv_agrees_with_json(const QByteArray& json, const QByteArray& csv)
+{
+    const AtlasResult result = parse_atlas_result(json, "atlas.json");
+    const auto rows = parse_csv(csv.toStdString());
+    ASSERT_EQ(rows.size(), result.epochs.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"ybp", "complete_records", "candidates", "best_rms_fraction",
+                                                 "best_labels", "best_hips"}));
+    for (std::size_t i = 0; i < result.epochs.size(); ++i) {
+        const AtlasEpoch& epoch = result.epochs[i];
+        const std::vector<std::string>& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 6u);
+        EXPECT_EQ(row[0], std::to_string(epoch.ybp));
+        EXPECT_EQ(row[1], std::to_string(epoch.complete_records));
+        EXPECT_EQ(row[2], std::to_string(epoch.candidates));
+        if (!epoch.best) {
+            EXPECT_EQ(row[3] + row[4] + row[5], "");
+            continue;
+        }
+        double rms = 0;
+        std::from_chars(row[3].data(), row[3].data() + row[3].size(), rms);
+        EXPECT_EQ(rms, epoch.best->fit->rms_fraction) << "the same bits";
+        EXPECT_EQ(row[4], joined(epoch.best->stars, true));
+        EXPECT_EQ(row[5], joined(epoch.best->stars, false));
+    }
+}
+
+TEST(AtlasResultJson, ReadsBackWhatItWrote)
+{
+    const AtlasResult result = sample_result();
+    const std::string json = atlas_result_json(result);
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), result);
+    EXPECT_EQ(json.rfind("{\n  \"format\": \"orvane-atlas-result\",\n  \"version\": 1,\n", 0), 0u) << json;
+}
+
+TEST(AtlasResultJson, TheCsvAgreesWithTheJson)
+{
+    const AtlasResult result = sample_result();
+    const std::string csv = atlas_result_csv(result);
+    EXPECT_NE(csv.find(",\"Dubhe (α UMa);Merak \"\"β\"\";Phecda (γ UMa)\",\"54061;53910;58001\"\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n2000,0,0,,,\r\n"), std::string::npos) << csv;
+    expect_csv_agrees_with_json(QByteArray::fromStdString(atlas_result_json(result)), QByteArray::fromStdString(csv));
+}
+
+struct BadAtlasFile {
+    const char* name;
+    const char* find;     // text of the sample's JSON
+    const char* replace;  // what it becomes
+    const char* message;  // after "atlas.json: "
+};
+
+class BadAtlasFiles : public ::testing::TestWithParam<BadAtlasFile> {};
+
+TEST_P(BadAtlasFiles, AreRefusedWithThePlace)
+{
+    std::string json = atlas_result_json(sample_result());
+    const std::size_t at = json.find(GetParam().find);
+    ASSERT_NE(at, std::string::npos) << GetParam().find;
+    json.replace(at, std::strlen(GetParam().find), GetParam().replace);
+    try {
+        parse_atlas_result(QByteArray::fromStdString(json), "atlas.json");
+        FAIL() << "refused";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), std::string("atlas.json: ") + GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadAtlasFiles,
+    ::testing::Values(
+        BadAtlasFile{"NotJson", "{\n  \"format\"", "[\n  \"format\"",
+                     "line 2, column 13: not JSON: missing value separator"},
+        BadAtlasFile{"Sidecar", "orvane-atlas-result", "orvane-result",
+                     "not an atlas result file (\"format\" is not \"orvane-atlas-result\")"},
+        BadAtlasFile{"Newer", "\"version\": 1", "\"version\": 2",
+                     "written by a newer version of the tool (atlas result file version 2; this one reads version 1)"},
+        BadAtlasFile{"NoEpochs", "\"epochs\"", "\"epoch\"", "epochs: missing"},
+        BadAtlasFile{"RadiusTooWide", "\"radius_percent\": 5.0", "\"radius_percent\": 60",
+                     "settings.radius_percent: expected a number above 0 and at most 50"},
+        BadAtlasFile{"ZeroTolerance", "\"ang_dev\": 0.4", "\"ang_dev\": 0",
+                     "settings.ang_dev: expected a number above 0"},
+        BadAtlasFile{"OtherMap", "\"map\": \"Map_1k BP.map\"", "\"map\": \"Map_9k BP.map\"",
+                     "epochs[1].map: expected \"Map_1k BP.map\" (atlas.maps[1])"},
+        BadAtlasFile{"MoreMapsThanEpochs", "\"sha256\": \"22dd\"\n      }",
+                     "\"sha256\": \"22dd\"\n      }, {\"file\": \"x.map\", \"sha256\": \"1\"}",
+                     "epochs: expected one epoch per map of atlas.maps (4), not 3"},
+        BadAtlasFile{"EpochsOutOfOrder", "\"ybp\": 2000", "\"ybp\": 500",
+                     "epochs[2].ybp: expected the epochs in order (at least 1000)"},
+        BadAtlasFile{"BestMissing", "\"candidates\": 0,", "\"candidates\": 2,",
+                     "epochs[2].best: expected the first candidate of the epoch"},
+        BadAtlasFile{"BestWithoutCandidates", "\"candidates\": 4", "\"candidates\": 0",
+                     "epochs[0].best: expected null for an epoch without candidates"},
+        BadAtlasFile{"BestNotFirst", "\"rank\": 1", "\"rank\": 2", "epochs[0].best.rank: expected 1"},
+        BadAtlasFile{"BestWithScores", "\"matches\": null", "\"matches\": 3",
+                     "epochs[0].best.matches: expected null in the verified ranking"},
+        BadAtlasFile{"NegativeCount", "\"complete_records\": 97", "\"complete_records\": -1",
+                     "epochs[1].complete_records: expected a whole number from 0 to 9007199254740992"},
+        BadAtlasFile{"EmptySkippedMessage", "\"message\": \"Atlases/Map_3k BP.map: corrupt file: truncated\"",
+                     "\"message\": \"\"", "skipped[0].message: expected a non-empty string"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AtlasResultJson, RefusesAFileTooLargeBeforeReadingIt)
+{
+    ScratchDir scratch;
+    QFile file(scratch.file("huge.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxAtlasResultBytes + 1));
+    file.close();
+    EXPECT_THROW(
+        {
+            try {
+                read_atlas_result_file(file.fileName());
+            } catch (const Error& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          file.fileName().toStdString() + ": too large for an atlas result file (more than 64 MiB)");
+                throw;
+            }
+        },
+        Error);
+}
+
+struct TakenNames {
+    const char* name;
+    std::vector<QString> existing;
+    QString written;  // the pair's name
+};
+
+class AtlasResultPair : public ::testing::TestWithParam<TakenNames> {};
+
+TEST_P(AtlasResultPair, TakesTheFirstFreeNameAndOverwritesNothing)
+{
+    ScratchDir scratch;
+    for (const QString& name : GetParam().existing) testing::write_text_file(scratch.file(name), "theirs");
+    const AtlasResult result = sample_result();
+    const AtlasResultFiles files = write_atlas_result_pair(result, scratch.path(), QDate(2026, 12, 16));
+    EXPECT_EQ(files.json, scratch.file(GetParam().written + ".json"));
+    EXPECT_EQ(files.csv, scratch.file(GetParam().written + ".csv"));
+    EXPECT_EQ(parse_atlas_result(read_whole_file(files.json), "atlas.json"), result);
+    expect_csv_agrees_with_json(read_whole_file(files.json), read_whole_file(files.csv));
+    for (const QString& name : GetParam().existing) EXPECT_EQ(read_whole_file(scratch.file(name)), "theirs");
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), GetParam().existing.size() + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtlasResultPair,
+    ::testing::Values(TakenNames{"Free", {}, "2026-12-16-atlas"},
+                      TakenNames{"JsonTaken", {"2026-12-16-atlas.json"}, "2026-12-16-atlas_1"},
+                      TakenNames{"CsvTaken", {"2026-12-16-atlas.csv"}, "2026-12-16-atlas_1"},
+                      TakenNames{"TwoTaken", {"2026-12-16-atlas.json", "2026-12-16-atlas_1.csv"}, "2026-12-16-atlas_2"},
+                      TakenNames{"OtherDate", {"2026-12-15-atlas.json"}, "2026-12-16-atlas"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AtlasResultFilesTest, RefusesAnExistingExplicitFileAndWritesNothing)
+{
+    ScratchDir scratch;
+    testing::write_text_file(scratch.file("old.csv"), "theirs");
+    EXPECT_THROW(
+        {
+            try {
+                write_atlas_result_files(sample_result(), scratch.file("new.json"), scratch.file("old.csv"));
+            } catch (const Error& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          scratch.file("old.csv").toStdString() + ": already exists; not overwritten");
+                throw;
+            }
+        },
+        Error);
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"old.csv"});
+    EXPECT_EQ(read_whole_file(scratch.file("old.csv")), "theirs");
+
+    const AtlasResultFiles json_only = write_atlas_result_files(sample_result(), scratch.file("new.json"), {});
+    EXPECT_EQ(json_only.csv, QString());
+    EXPECT_EQ(parse_atlas_result(read_whole_file(scratch.file("new.json")), "new.json"), sample_result());
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), (QStringList{"new.json", "old.csv"}));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,212 @@
+// The atlas search: every epoch as a single search of its map finds it,
+// refused folders, unreadable maps skipped, and cancel.
+#include "search/atlas_search.h"
+
+#include "common/error.h"
+#include "common/sha256.h"
+#include "search/real_inputs.h"
+#include "search/search_result.h"
+#include "starmap/atlas.h"
+#include "starmap/map_file.h"
+#include "support/scratch_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace orvane {
+namespace {
+
+using testing::ScratchDir;
+
+const std::vector<int> kEpochs = {0, 5000, 10000};
+
+QString map_path(const QString& folder, int ybp)
+{
+    return QDir(folder).filePath(map_file_name_for(ybp, false));
+}
+
+// A small real series (magnitude 4.5, 100 neighbours, three epochs, written
+// in reverse epoch order), built once for the process.
+QString series_folder()
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        for (auto ybp = kEpochs.rbegin(); ybp != kEpochs.rend(); ++ybp) {
+            write_map_file(*testing::real_map(4.5, 100, *ybp), map_path(folder.path(), *ybp));
+        }
+        return true;
+    }();
+    EXPECT_TRUE(written);
+    return folder.path();
+}
+
+// The Big Dipper about Dubhe, drawn from the present sky: it matches at
+// the present epoch and less well at the others.
+SidecarPattern dipper_pattern()
+{
+    const auto map = testing::real_map(4.5, 100);
+    const MarkerTable markers = testing::neighbourhood_pattern(
+        *map, testing::star_place(*map, testing::kBenchmarkMasterHip), testing::kBenchmarkMarkers);
+    return {{"dipper.ptn", "0123"}, markers, ImageSize{4000, 4000}};
+}
+
+void copy_series(const QString& to)
+{
+    for (const int ybp : kEpochs) ASSERT_TRUE(QFile::copy(map_path(series_folder(), ybp), map_path(to, ybp)));
+}
+
+TEST(AtlasSearch, EachEpochHoldsWhatASingleSearchOfItsMapFinds)
+{
+    const SidecarPattern pattern = dipper_pattern();
+    const AtlasSettings settings{3.9, 0.4, 5};
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    const AtlasResult result = run_atlas_search(
+        pattern, series_folder(), settings,
+        {.progress = [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); }});
+    EXPECT_EQ(result.pattern, pattern);
+    EXPECT_EQ(result.settings, settings);
+    EXPECT_EQ(result.folder, series_folder().toStdString());
+    EXPECT_TRUE(result.skipped.empty());
+    ASSERT_EQ(result.epochs.size(), kEpochs.size());
+    ASSERT_EQ(result.maps.size(), kEpochs.size());
+    EXPECT_EQ(progress.back(), std::make_pair(kEpochs.size(), kEpochs.size()));
+
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < kEpochs.size(); ++i) {
+        SCOPED_TRACE(kEpochs[i]);
+        const QString path = map_path(series_folder(), kEpochs[i]);
+        const std::string file = map_file_name_for(kEpochs[i], false).toStdString();
+        EXPECT_EQ(result.maps[i], (AtlasMapFile{file, sha256_hex_of_file(path).value()}));
+        const AtlasEpoch& epoch = result.epochs[i];
+        EXPECT_EQ(epoch.ybp, kEpochs[i]);
+        EXPECT_EQ(epoch.map, file);
+
+        const SearchResult single = run_search(pattern.markers, std::make_shared<const Map>(read_map_file(path)),
+                                               {.dist_dev = 3.9, .ang_dev = 0.4, .radius_percent = 5});
+        const std::vector<SidecarCandidate> verified = *sidecar_of(single, {}, "").by_verified;
+        EXPECT_EQ(epoch.complete_records, single.records.size());
+        EXPECT_EQ(epoch.candidates, single.verified->accepted);
+        EXPECT_EQ(epoch.best, verified.empty() ? std::nullopt : std::optional(verified.front()));
+        found += epoch.best.has_value();
+    }
+    EXPECT_GT(found, 0u) << "the pattern is found in the series";
+    ASSERT_NE(best_epoch(result), nullptr);
+    EXPECT_EQ(best_epoch(result)->ybp, 0);
+}
+
+struct RefusedFolder {
+    const char* name;
+    std::vector<std::pair<int, AtlasParameters>> maps;  // epoch and series of each map file
+    std::vector<const char*> junk;                      // files that are not maps
+    const char* message;                                // after the folder's path; "{folder}" stands for it
+};
+
+class RefusedFolders : public ::testing::TestWithParam<RefusedFolder> {};
+
+AtlasParameters series(int latitude, double magnitude, int neighbours)
+{
+    return AtlasParameters::of({.latitude = latitude, .mag_limit = magnitude, .neighbours = neighbours});
+}
+
+TEST_P(RefusedFolders, BeforeAnyMapIsRead)
+{
+    QTemporaryDir folder;
+    for (const auto& [ybp, parameters] : GetParam().maps) {
+        Map map(ybp, parameters);
+        write_map_file(map, map_path(folder.path(), ybp));
+    }
+    for (const char* junk : GetParam().junk) testing::write_text_file(QDir(folder.path()).filePath(junk), "not a map");
+    bool polled = false;
+    try {
+        run_atlas_search(dipper_pattern(), folder.path(), {}, {.cancelled = [&] { return polled = true; }});
+        FAIL() << "refused";
+    } catch (const Error& error) {
+        const QString message = QString::fromUtf8(GetParam().message).replace("{folder}", folder.path());
+        EXPECT_EQ(std::string(error.what()), folder.path().toStdString() + ": " + message.toStdString());
+    }
+    EXPECT_FALSE(polled) << "no map was searched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFolders,
+    ::testing::Values(
+        RefusedFolder{"Empty", {}, {"notes.txt"}, "no map files (Map_*.map) to search"},
+        RefusedFolder{"OnlyUnreadable",
+                      {},
+                      {"Map_1k BP.map"},
+                      "no map files (Map_*.map) to search; {folder}/Map_1k BP.map: not a map file"},
+        RefusedFolder{"OtherMagnitude",
+                      {{0, series(45, 4.5, 100)}, {1000, series(45, 5, 100)}},
+                      {},
+                      "the maps belong to different series: Map_0k BP.map (latitude 45, magnitude 4.5, 100 "
+                      "neighbours) and Map_1k BP.map (latitude 45, magnitude 5, 100 neighbours); an atlas search "
+                      "takes the maps of one series"},
+        RefusedFolder{"OtherLatitudeAndNeighbours",
+                      {{0, series(45, 4.5, 100)}, {2000, series(30, 4.5, 50)}},
+                      {},
+                      "the maps belong to different series: Map_0k BP.map (latitude 45, magnitude 4.5, 100 "
+                      "neighbours) and Map_2k BP.map (latitude 30, magnitude 4.5, 50 neighbours); an atlas search "
+                      "takes the maps of one series"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AtlasSearch, RefusesAFolderThatIsNotThere)
+{
+    EXPECT_THROW(
+        {
+            try {
+                run_atlas_search(dipper_pattern(), "no/such/atlas", {});
+            } catch (const Error& error) {
+                EXPECT_STREQ(error.what(), "no/such/atlas: not a folder");
+                throw;
+            }
+        },
+        Error);
+}
+
+TEST(AtlasSearch, SkipsAndNamesAMapThatFailsToReadAndGoesOn)
+{
+    QTemporaryDir folder;
+    copy_series(folder.path());
+    // The header stays readable; the tables are cut.
+    QFile middle(map_path(folder.path(), 5000));
+    ASSERT_TRUE(middle.resize(middle.size() / 2));
+
+    const AtlasResult result = run_atlas_search(dipper_pattern(), folder.path(), {});
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].file, "Map_5k BP.map");
+    EXPECT_EQ(result.skipped[0].message.rfind(middle.fileName().toStdString() + ": ", 0), 0u)
+        << result.skipped[0].message;
+    ASSERT_EQ(result.epochs.size(), 2u);
+    EXPECT_EQ(result.epochs[0].ybp, 0);
+    EXPECT_EQ(result.epochs[1].ybp, 10000);
+    EXPECT_EQ(result.maps.size(), 2u);
+}
+
+// Cancel after a number of polls: between maps, between a map's two
+// stages or inside the verified matcher.
+class CancelledAtlasSearch : public ::testing::TestWithParam<int> {};
+
+TEST_P(CancelledAtlasSearch, StopsAndLeavesNoFile)
+{
+    ScratchDir working;
+    QTemporaryDir folder;
+    copy_series(folder.path());
+    const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    std::atomic<int> polls = 0;
+    const int limit = GetParam();
+    EXPECT_THROW(run_atlas_search(dipper_pattern(), folder.path(), {},
+                                  {.cancelled = [&] { return polls.fetch_add(1) >= limit; }}),
+                 Cancelled);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, CancelledAtlasSearch, ::testing::Values(0, 1, 2, 40));
+
+}  // namespace
+}  // namespace orvane

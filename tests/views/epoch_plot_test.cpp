@@ -1,0 +1,132 @@
+// The epoch curve of an atlas search.
+#include "views/epoch_plot.h"
+
+#include "common/error.h"
+#include "views/result_scenes.h"
+
+#include <QGraphicsItem>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+std::vector<QGraphicsItem*> marks(const QGraphicsScene& scene, SceneMark mark)
+{
+    std::vector<QGraphicsItem*> found;
+    for (QGraphicsItem* item : scene.items(Qt::AscendingOrder)) {
+        if (item->data(kMarkKey).isValid() && item->data(kMarkKey).toInt() == int(mark)) found.push_back(item);
+    }
+    return found;
+}
+
+std::size_t epoch_of(const QGraphicsItem& item)
+{
+    return static_cast<std::size_t>(item.data(kEpochKey).toULongLong());
+}
+
+QPointF centre_of(const QGraphicsItem& item)
+{
+    return item.mapToScene(item.boundingRect().center());
+}
+
+bool has_label(const QGraphicsScene& scene, const QString& text)
+{
+    for (QGraphicsItem* item : marks(scene, SceneMark::Label)) {
+        if (item->data(kTextKey).toString() == text) return true;
+    }
+    return false;
+}
+
+// An epoch with `records` complete records and, with a fit, one candidate.
+AtlasEpoch epoch(int ybp, std::size_t records, std::optional<double> rms_fraction)
+{
+    AtlasEpoch made{ybp, "Map_" + std::to_string(ybp / 1000) + "k BP.map", records, 0, std::nullopt};
+    if (rms_fraction) {
+        made.candidates = 1;
+        made.best =
+            SidecarCandidate{1, std::nullopt, std::nullopt, std::nullopt, SidecarFit{1, *rms_fraction, 2, 0}, {}};
+    }
+    return made;
+}
+
+AtlasResult atlas(std::vector<AtlasEpoch> epochs)
+{
+    AtlasResult result;
+    result.epochs = std::move(epochs);
+    return result;
+}
+
+// A series like the default one (0 to 60 000 BP by 500 years) whose fit is
+// best at 12 000 BP, with the epochs from 50 000 BP on without a candidate.
+AtlasResult default_series()
+{
+    std::vector<AtlasEpoch> epochs;
+    for (int ybp = 0; ybp <= 60000; ybp += 500) {
+        std::optional<double> fit;
+        if (ybp < 50000) fit = 0.013 + 0.0000005 * std::abs(ybp - 12000);
+        epochs.push_back(epoch(ybp, static_cast<std::size_t>(40 + (ybp / 500) % 7), fit));
+    }
+    return atlas(std::move(epochs));
+}
+
+TEST(EpochScene, PlotsEachEpochsFitAgainstTimeAndRingsTheBest)
+{
+    const AtlasResult result = default_series();
+    const std::vector<AtlasEpoch>& epochs = result.epochs;
+    const auto scene = make_epoch_scene(result);
+
+    const std::vector<QGraphicsItem*> points = marks(*scene, SceneMark::EpochFit);
+    std::map<std::size_t, QPointF> at;
+    for (QGraphicsItem* point : points) at[epoch_of(*point)] = centre_of(*point);
+    ASSERT_EQ(at.size(), 100u);  // the epochs before 50 000 BP have a candidate
+    for (const auto& [index, point] : at) {
+        ASSERT_TRUE(epochs[index].best);
+        if (index == 0) continue;
+        // Further back in time to the right; a larger rms_fraction higher up.
+        EXPECT_GT(point.x(), at[index - 1].x()) << index;
+        EXPECT_EQ(point.y() < at[index - 1].y(),
+                  epochs[index].best->fit->rms_fraction > epochs[index - 1].best->fit->rms_fraction)
+            << index;
+    }
+    EXPECT_EQ(marks(*scene, SceneMark::EpochEmpty).size(), 2 * 21u);  // a cross of two strokes each
+    EXPECT_EQ(marks(*scene, SceneMark::EpochRecords).size(), epochs.size());
+
+    const std::vector<QGraphicsItem*> rings = marks(*scene, SceneMark::BestEpoch);
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(epoch_of(*rings.front()), 24u);  // 12 000 BP
+    EXPECT_NEAR(centre_of(*rings.front()).x(), at[24].x(), 1e-9);
+    EXPECT_NEAR(centre_of(*rings.front()).y(), at[24].y(), 1e-9);
+    EXPECT_TRUE(has_label(*scene, "best: 12 000 BP, 1.3 %"));
+    EXPECT_TRUE(has_label(*scene, "Years before present"));
+    EXPECT_TRUE(has_label(*scene, "60 000"));
+}
+
+TEST(EpochScene, BarsStandForTheCompleteRecordsOnTheirOwnAxis)
+{
+    const auto scene =
+        make_epoch_scene(atlas({epoch(0, 10, 0.02), epoch(1000, 40, std::nullopt), epoch(2000, 20, 0.01)}));
+    std::map<std::size_t, double> height;
+    for (QGraphicsItem* bar : marks(*scene, SceneMark::EpochRecords)) {
+        height[epoch_of(*bar)] = bar->boundingRect().height();
+    }
+    ASSERT_EQ(height.size(), 3u);
+    EXPECT_NEAR(height[1] / height[0], 4.0, 1e-6);
+    EXPECT_NEAR(height[2] / height[0], 2.0, 1e-6);
+    EXPECT_TRUE(has_label(*scene, "Complete records"));
+}
+
+TEST(EpochScene, OneEpochOrNoneWithACandidateStillDraws)
+{
+    EXPECT_EQ(marks(*make_epoch_scene(atlas({epoch(4000, 7, 0.03)})), SceneMark::BestEpoch).size(), 1u);
+    const auto empty = make_epoch_scene(atlas({epoch(0, 0, std::nullopt), epoch(500, 0, std::nullopt)}));
+    EXPECT_TRUE(marks(*empty, SceneMark::BestEpoch).empty());
+    EXPECT_THROW(make_epoch_scene(atlas({})), Error);
+}
+
+}  // namespace
+}  // namespace orvane
