@@ -1,10 +1,12 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/error.h"
+#include "progress_line.h"
 #include "search/astrolabe.h"
 #include "search/tolerances.h"
 #include "search_options.h"
 #include "starmap/map_file.h"
+#include "stop_on_signals.h"
 
 #include <QDir>
 
@@ -15,7 +17,10 @@ namespace orvane::cli {
 // Runs the search of the Astrolabe page: the result file and its JSON
 // sidecar (with the verified ranking for --radius) in the working
 // directory, the echo on standard output, debug.txt with --debug; then
-// prints the result file's name on the error stream.
+// prints the result file's name on the error stream. On a terminal a
+// progress line counts the masters, then the verified matcher's anchors.
+// Ctrl-C or SIGTERM stops the search with no file written; the exit
+// status is then 128 + the signal's number.
 int run_search(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius"}, {"debug"});
@@ -32,10 +37,21 @@ int run_search(const std::vector<std::string>& words)
 
     options.echo = &std::cout;
     options.working_dir = QDir::currentPath();
+    ProgressLine line("searching", std::cerr);
+    options.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
+    options.cancelled = [] { return StopOnSignals::stop_requested(); };
+    const StopOnSignals stop;
     Astrolabe search(markers, std::move(map), dist_dev, ang_dev, args.has("debug"), options);
     search.calculate_marker_distances();
     search.calculate_marker_bearings();
-    search.calculate();
+    try {
+        search.calculate();
+    } catch (const Cancelled& stopped) {
+        line.finish();
+        std::cerr << "orvane-cli search: " << stopped.what() << '\n';
+        return StopOnSignals::exit_status();
+    }
+    line.finish();
     std::cout.flush();
     if (!std::cout) throw Error("cannot write to standard output");
     std::cerr << search.filename << '\n';

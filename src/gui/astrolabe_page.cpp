@@ -85,6 +85,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       radius_(radius_field(kDefaultMatchRadiusPercent)),
       status_(new StatusRow),
       start_button_(make_button(QStringLiteral("Start"))),
+      cancel_button_(make_button(QStringLiteral("Cancel"))),
       debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
 {
     keep_toolkit_colours(*debug_check_);
@@ -104,7 +105,9 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
           {.row = 7, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     place(*grid, radius_, {.row = 7, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     place(*grid, status_, {.row = 8, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    place(*grid, start_button_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    cancel_button_->setVisible(false);
+    place(*grid, side_by_side(start_button_, cancel_button_),
+          {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
     place(*grid, debug_check_, {.row = 10, .column_span = 2, .pad_above = 10, .pad_below = 10});
     grid->setRowStretch(11, 1);
 
@@ -180,7 +183,7 @@ AstrolabePage::Inputs AstrolabePage::read_inputs() const
 
 void AstrolabePage::calculate_astrolabe()
 {
-    start_page_worker(controller_, *status_, *start_button_, QStringLiteral("A search is running."),
+    start_page_worker(controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A search is running."),
                       [this](WorkerBridge& bridge, const Job& job) {
                           Inputs in{};
                           AstrolabeOptions options;
@@ -195,6 +198,7 @@ void AstrolabePage::calculate_astrolabe()
                           options.echo = &std::cout;
                           options.inputs = in.files;
                           options.cancelled = [&job] { return job.stop.load(); };
+                          options.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
                           options.radius_percent = in.radius_percent;
                           Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug,
                                               options);

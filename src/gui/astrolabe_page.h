@@ -56,6 +56,8 @@ public:
     QLineEdit* radius() const { return radius_; }
     StatusRow* status() const { return status_; }
     QPushButton* start_button() const { return start_button_; }
+    // Beside Start while a job runs, hidden otherwise.
+    QPushButton* cancel_button() const { return cancel_button_; }
     QCheckBox* debug_check() const { return debug_check_; }
 
 private:
@@ -84,6 +86,7 @@ private:
     QLineEdit* radius_;
     StatusRow* status_;
     QPushButton* start_button_;
+    QPushButton* cancel_button_;
     QCheckBox* debug_check_;
     SearchInputs chosen_files_;            // the pattern and map files behind `markers` and `map`
     std::optional<QImage> pattern_image_;  // the chosen pattern's image, shown with its results

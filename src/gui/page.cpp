@@ -4,6 +4,7 @@
 #include "error_guard.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +82,16 @@ void Page::place(QGridLayout& grid, QWidget* widget, const GridPlace& where)
     cell->setContentsMargins(0, where.pad_above, 0, where.pad_below);
     cell->addWidget(widget, 0, where.alignment);
     grid.addLayout(cell, where.row, where.column, 1, where.column_span);
+}
+
+QWidget* Page::side_by_side(QWidget* left, QWidget* right)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(left);
+    row->addWidget(right);
+    return holder;
 }
 
 }  // namespace orvane

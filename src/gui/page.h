@@ -69,6 +69,8 @@ protected:
     QLabel* make_label(const QString& text) const;
     QPushButton* make_button(const QString& text) const;
     static void place(QGridLayout& grid, QWidget* widget, const GridPlace& where);
+    // A row holding `left` and `right` (Start and its Cancel), to be placed as one.
+    static QWidget* side_by_side(QWidget* left, QWidget* right);
     // The entries of the page's own drop-down, added to each new menu bar;
     // none by default.
     virtual void fill_own_menu(QMenu& menu) const;

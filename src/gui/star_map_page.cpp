@@ -79,7 +79,8 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
       position_entry_(validated_field(QString(), &StarMapPage::validate_latitude)),
       neighbors_entry_(validated_field(QStringLiteral("100"), &StarMapPage::validate_neighbors)),
       status_(new StatusRow),
-      start_button_(make_button(QStringLiteral("Start")))
+      start_button_(make_button(QStringLiteral("Start"))),
+      cancel_button_(make_button(QStringLiteral("Cancel")))
 {
     mag_scale_->set_value(4.5);
     end_scale_->set_value(60000);
@@ -100,7 +101,8 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
           {.row = 8, .pad_above = 20});
     place(*grid, neighbors_entry_, {.row = 9});
     place(*grid, status_, {.row = 10, .pad_above = 10, .pad_below = 10});
-    place(*grid, start_button_, {.row = 11, .pad_above = 5, .pad_below = 5});
+    cancel_button_->setVisible(false);
+    place(*grid, side_by_side(start_button_, cancel_button_), {.row = 11, .pad_above = 5, .pad_below = 5});
     grid->setRowStretch(12, 1);
 
     connect(start_scale_, &TitledSlider::value_changed, this,
@@ -222,7 +224,7 @@ SaveQuestions StarMapPage::save_questions(WorkerBridge& bridge)
 
 void StarMapPage::calculate_atlas()
 {
-    start_page_worker(controller_, *status_, *start_button_, QStringLiteral("A build is running."),
+    start_page_worker(controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A build is running."),
                       [this](WorkerBridge& bridge, const Job& job) {
                           SeriesSettings settings{};
                           AtlasOptions options;
@@ -233,6 +235,13 @@ void StarMapPage::calculate_atlas()
                               return;
                           }
                           options.cancelled = [&job] { return job.stop.load(); };
+                          // One count over both steps: the maps built, then the maps written.
+                          options.progress = [&job](const std::string&, std::size_t done, std::size_t total) {
+                              job.report(done, 2 * total);
+                          };
+                          options.written = [&job](std::size_t done, std::size_t total) {
+                              job.report(total + done, 2 * total);
+                          };
                           Atlas atlas(settings, options);
                           atlas.createAtlas(save_questions(bridge));
                       });

@@ -50,6 +50,8 @@ public:
     QLineEdit* neighbors_entry() const { return neighbors_entry_; }
     StatusRow* status() const { return status_; }
     QPushButton* start_button() const { return start_button_; }
+    // Beside Start while a job runs, hidden otherwise.
+    QPushButton* cancel_button() const { return cancel_button_; }
 
 private:
     SeriesSettings read_inputs() const;
@@ -68,6 +70,7 @@ private:
     QLineEdit* neighbors_entry_;
     StatusRow* status_;
     QPushButton* start_button_;
+    QPushButton* cancel_button_;
 };
 
 }  // namespace orvane

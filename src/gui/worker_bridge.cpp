@@ -76,7 +76,7 @@ Workers::~Workers()
     wait_all();
 }
 
-void Workers::start(const QString& running_text, std::function<void(const Job&)> work)
+std::shared_ptr<Job> Workers::start(const QString& running_text, std::function<void(const Job&)> work)
 {
     auto job = std::make_shared<Job>(running_text);
     std::lock_guard lock(mutex_);
@@ -85,6 +85,7 @@ void Workers::start(const QString& running_text, std::function<void(const Job&)>
         work(*job);
         job->finished = true;
     });
+    return job;
 }
 
 QString Workers::running_text() const

@@ -46,14 +46,30 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// How far a job is, in work units: written by its worker, read by the
+// GUI thread whenever it redraws (no signal per unit).
+struct JobProgress {
+    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> total{0};  // 0: not known yet
+};
+
 // One page worker's job as the window sees it: what to tell the user
-// when the window closes while it runs, and the flag that asks it to stop.
+// when the window closes while it runs, the flag that asks it to stop
+// (the page's Cancel, or closing the window) and how far it is.
 struct Job {
     explicit Job(QString running) : running_text(std::move(running)) {}
+
+    // Records `done` of `total` work units; any thread.
+    void report(std::size_t done, std::size_t total) const
+    {
+        progress.total = total;
+        progress.done = done;
+    }
 
     const QString running_text;  // "A build is running."
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false};
+    mutable JobProgress progress;
 };
 
 // The page workers of the tool. Each runs on a thread of its own; the
@@ -61,8 +77,9 @@ struct Job {
 class Workers {
 public:
     ~Workers();
-    // Runs `work` on a new thread; `running_text` describes it while it runs.
-    void start(const QString& running_text, std::function<void(const Job&)> work);
+    // Runs `work` on a new thread; `running_text` describes it while it
+    // runs. The job is returned so that its page can stop it and follow it.
+    std::shared_ptr<Job> start(const QString& running_text, std::function<void(const Job&)> work);
     // The running text of the earliest job still running; empty when none is.
     QString running_text() const;
     // Asks every running job to stop.

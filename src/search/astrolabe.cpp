@@ -91,17 +91,21 @@ void Astrolabe::calculate()
     calculated_ = true;
     const QDateTime created = options_.created.isNull() ? QDateTime::currentDateTimeUtc() : options_.created;
     try {
-        const SearchSettings settings{dist_dev,        ang_dev,          debug_bool,
-                                      options_.method, options_.threads, options_.radius_percent};
+        const SearchSettings settings{dist_dev,           ang_dev,          debug_bool,
+                                      options_.method,    options_.threads, options_.radius_percent,
+                                      options_.cancelled, options_.progress};
         result = run_search(markers, SearchPattern::from_tables(normd_markers, norma_markers), starmap, settings,
                             [this](const std::string& text) { write_debug(text); });
+    } catch (const Cancelled&) {
+        discard_debug();
+        throw Cancelled("the search was stopped; nothing was written");
     } catch (...) {
         close_debug();
         throw;
     }
     close_debug();
     if (options_.cancelled && options_.cancelled()) {
-        if (debug_bool) QFile::remove(path_of(kDebugFileName));
+        discard_debug();
         throw Cancelled("the search was stopped; nothing was written");
     }
     sidecar = sidecar_of(*result, options_.inputs, created.toUTC().toString(Qt::ISODate).toStdString());
@@ -123,6 +127,13 @@ QString Astrolabe::path_of(const std::string& name) const
 void Astrolabe::write_debug(const std::string& text)
 {
     if (!write_all(*debug_, text)) fail_file(kDebugFileName, "write", *debug_);
+}
+
+// A search that did not finish leaves no debug file behind.
+void Astrolabe::discard_debug()
+{
+    close_debug();
+    if (debug_bool) QFile::remove(path_of(kDebugFileName));
 }
 
 void Astrolabe::close_debug()

@@ -41,9 +41,14 @@ struct AstrolabeOptions {
     SearchInputs inputs = {};
     // The time of the search the sidecar records; null: the time calculate() starts.
     QDateTime created = {};
-    // Polled once the matches are found, before the result file is made:
-    // true stops the search with Cancelled, and it leaves no file behind.
+    // Polled by the search before every few masters and by the verified
+    // matcher before every anchor (from several threads at once), and once
+    // more before the result file is made: true stops the search with
+    // Cancelled, and it leaves no file behind (debug.txt included).
     std::function<bool()> cancelled = {};
+    // The search's work units done of the total (search_units: masters, then
+    // the matcher's anchors), told on the calling thread as the work goes on.
+    std::function<void(std::size_t done, std::size_t total)> progress = {};
 };
 
 // One pattern search: a pattern's marker table against one star map.
@@ -74,7 +79,8 @@ public:
 
     // The search, the completeness filter, the two rankings, the verified
     // matcher and the result file with its sidecar; the debug file is
-    // complete and closed when it returns or throws.
+    // complete and closed when it returns or fails; a stopped search
+    // (Cancelled) removes it.
     void calculate();
 
     // Claims the first free pair of result files of the sequence new_file,
@@ -134,6 +140,7 @@ private:
     void write_sidecar_file();
     void write_debug(const std::string& text);
     void close_debug();
+    void discard_debug();
     void write_result_file();
 
     AstrolabeOptions options_;

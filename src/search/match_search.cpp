@@ -1,5 +1,6 @@
 #include "match_search.h"
 
+#include "common/error.h"
 #include "fast_match_search.h"
 #include "ordered_parallel.h"
 #include "plain_match_search.h"
@@ -46,15 +47,29 @@ private:
     std::vector<std::vector<MatchRecord>> pieces_;
 };
 
-std::vector<MatchRecord> plain_search(const MatchComparison& comparison, bool debug,
+void stop_if_cancelled(const SearchSettings& settings)
+{
+    if (settings.cancelled && settings.cancelled()) throw Cancelled("the search was stopped");
+}
+
+void report_masters(const SearchSettings& settings, std::size_t done, std::size_t units)
+{
+    if (settings.progress) settings.progress(done, units);
+}
+
+std::vector<MatchRecord> plain_search(const MatchComparison& comparison, const SearchSettings& settings,
                                       const std::function<void(const std::string&)>& write_debug)
 {
     RecordCollector collector(write_debug);
-    PlainMatchSearch search(comparison, debug);
-    for (std::size_t master = 0; master < comparison.map().stars.size(); ++master) {
+    PlainMatchSearch search(comparison, settings.debug);
+    const std::size_t masters = comparison.map().stars.size();
+    const std::size_t units = search_units(comparison.map(), settings);
+    for (std::size_t master = 0; master < masters; ++master) {
+        stop_if_cancelled(settings);
         SearchOutput out;
         search.search_master(master, out);
         collector.keep(out);
+        report_masters(settings, master + 1, units);
     }
     return collector.join();
 }
@@ -69,10 +84,12 @@ std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const Se
     const unsigned threads =
         settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
 
+    const std::size_t units = search_units(comparison.map(), settings);
     RecordCollector collector(write_debug);
     ordered_parallel_for<SearchOutput>(
         chunks, threads, kChunksAheadPerThread * threads,
         [&](std::size_t index) {
+            stop_if_cancelled(settings);
             FastMatchSearch search(comparison, settings.debug);
             SearchOutput out;
             for (std::size_t master = index * chunk; master < std::min(masters, (index + 1) * chunk); ++master) {
@@ -80,17 +97,25 @@ std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const Se
             }
             return out;
         },
-        [&](std::size_t, SearchOutput&& out) { collector.keep(out); });
+        [&](std::size_t index, SearchOutput&& out) {
+            collector.keep(out);
+            report_masters(settings, std::min(masters, (index + 1) * chunk), units);
+        });
     return collector.join();
 }
 
 }  // namespace
 
+std::size_t search_units(const Map& map, const SearchSettings& settings)
+{
+    return map.stars.size() * (settings.radius_percent ? 2 : 1);
+}
+
 std::vector<MatchRecord> find_matches(const Map& map, const SearchPattern& pattern, const SearchSettings& settings,
                                       const std::function<void(const std::string&)>& write_debug)
 {
     const MatchComparison comparison(map, pattern, settings.dist_dev, settings.ang_dev);
-    return settings.method == SearchMethod::Plain ? plain_search(comparison, settings.debug, write_debug)
+    return settings.method == SearchMethod::Plain ? plain_search(comparison, settings, write_debug)
                                                   : fast_search(comparison, settings, write_debug);
 }
 

@@ -27,7 +27,20 @@ struct SearchSettings {
     // The verified matcher's radius, percent of the pattern's RMS radius;
     // none: the specified search alone, without the verified ranking.
     std::optional<double> radius_percent = kDefaultMatchRadiusPercent;
+    // Polled before every master (plain) or small batch of masters (fast),
+    // from the searching threads, and passed to the verified matcher: true
+    // stops the search with Cancelled. Must be safe to call from several
+    // threads at once.
+    std::function<bool()> cancelled = {};
+    // Told on the calling thread, in order, how many work units of the
+    // search are done: first the masters of the map, then (with a radius)
+    // the verified matcher's anchors, one count over both (see search_units).
+    std::function<void(std::size_t done, std::size_t total)> progress = {};
 };
+
+// The work units of a whole search of `map`: its masters, and its anchors
+// again when the verified matcher runs.
+std::size_t search_units(const Map& map, const SearchSettings& settings);
 
 // The first stage of the search and the completeness filter: every master
 // of the map with every neighbour as normalizer; returns the records in

@@ -85,6 +85,22 @@ void add_candidates(SearchResult& result)
     }
 }
 
+// The matcher's settings: the search's radius, threads and stop request; its
+// anchors counted on after the masters, in the search's one count.
+VerifiedSettings verified_settings(const SearchResult& result)
+{
+    const SearchSettings& settings = result.settings;
+    VerifiedSettings verified{
+        .radius_percent = *settings.radius_percent, .threads = settings.threads, .cancelled = settings.cancelled};
+    if (settings.progress) {
+        const std::size_t masters = result.map->stars.size();
+        verified.progress = [&settings, masters](std::size_t done, std::size_t total) {
+            settings.progress(masters + done, masters + total);
+        };
+    }
+    return verified;
+}
+
 }  // namespace
 
 const RankedCandidate& SearchResult::candidate(std::size_t place) const
@@ -123,9 +139,11 @@ SearchResult run_search(const MarkerTable& markers, SearchPattern pattern, std::
     result.by_angle = ranking(result.records, &MatchRecord::diff_a);
     add_candidates(result);
     if (settings.radius_percent) {
-        result.verified = find_verified_matches(
-            *result.map, result.markers, {.radius_percent = *settings.radius_percent, .threads = settings.threads});
+        result.verified = find_verified_matches(*result.map, result.markers, verified_settings(result));
     }
+    // The hooks belong to the run; the result outlives the job they reach.
+    result.settings.cancelled = {};
+    result.settings.progress = {};
     return result;
 }
 

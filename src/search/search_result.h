@@ -69,7 +69,9 @@ inline constexpr std::size_t kRankingLength = 30;
 // search's threads. A radius the matcher does not take (checked_radius) is
 // refused with Error before anything is searched.
 // With settings.debug the debug text of every counted hit goes to
-// `write_debug` in the order of the search.
+// `write_debug` in the order of the search. settings.cancelled stops the
+// search and the matcher (Cancelled); settings.progress counts the masters,
+// then the anchors (search_units in all). The result keeps neither hook.
 SearchResult run_search(const MarkerTable& markers, std::shared_ptr<const Map> map, const SearchSettings& settings,
                         const std::function<void(const std::string&)>& write_debug = {});
 

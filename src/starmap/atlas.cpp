@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -252,8 +253,14 @@ void Atlas::save(const SaveQuestions& ask)
         spill_.reset();
         throw;
     }
+    try {
+        write_all(folder);
+    } catch (...) {
+        spill_.reset();
+        remove_unused(created, {}, options_.base_folder, options_.warn);
+        throw;
+    }
     remove_unused(created, folder, options_.base_folder, options_.warn);
-    for (AtlasEntry& entry : atlas) write_entry(entry, folder);
     spill_.reset();
 }
 
@@ -307,11 +314,31 @@ OtherSeries Atlas::other_series_in(const QString& folder) const
     return others;
 }
 
-void Atlas::write_entry(AtlasEntry& entry, const QString& folder)
+// The maps go first into a staging folder beside their places, the one
+// slow step (a copy when the spill folder lies on another file system) and
+// the one a stop interrupts; then each is renamed into place, a quick step
+// within one file system. A map that cannot take its place (a folder of its
+// name) fails the save there, keeping the maps placed before it.
+void Atlas::write_all(const QString& folder)
 {
-    const QString target = QDir(folder).filePath(map_file_name(entry.ybp));
-    move_into_place(entry.file, target);
-    entry.file = target;
+    QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".staging-XXXXXX")));
+    if (!staging.isValid()) {
+        throw Error(folder.toStdString() +
+                    ": cannot create a staging folder for the maps: " + staging.errorString().toStdString());
+    }
+    std::vector<QString> staged;
+    for (const AtlasEntry& entry : atlas) {
+        stop_if_cancelled();
+        staged.push_back(staging.filePath(map_file_name(entry.ybp)));
+        move_into_place(entry.file, staged.back());
+        if (options_.written) options_.written(staged.size(), atlas.size());
+    }
+    stop_if_cancelled();
+    for (std::size_t i = 0; i < atlas.size(); ++i) {
+        const QString target = QDir(folder).filePath(map_file_name(atlas[i].ybp));
+        move_into_place(staged[i], target);
+        atlas[i].file = target;
+    }
 }
 
 Map Atlas::load(std::size_t index) const

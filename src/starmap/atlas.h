@@ -55,12 +55,15 @@ struct AtlasOptions {
     QString spill_root;
     // Called after each map is built (from the building thread, serialised).
     std::function<void(const std::string& key, std::size_t done, std::size_t total)> progress;
+    // Called after each map is written into the staging folder, on the
+    // thread that saves (maps written of the total).
+    std::function<void(std::size_t done, std::size_t total)> written;
     // Problems that do not stop the series (a map without stars, a folder
     // that could not be removed). Unset: the error stream.
     std::function<void(const std::string& message)> warn;
-    // Polled from the building threads between maps and before the save;
-    // true stops the series with Cancelled, writing nothing. Must be safe
-    // to call from several threads at once.
+    // Polled from the building threads between maps, before the save and
+    // between the maps it writes; true stops the series with Cancelled,
+    // writing nothing. Must be safe to call from several threads at once.
     std::function<bool()> cancelled;
 };
 
@@ -94,6 +97,10 @@ public:
     // Error on any failure and Cancelled when the user stopped it or
     // discarded the maps; then nothing is written and the spill folder is gone.
     void createAtlas(const SaveQuestions& ask);
+    // Writes the maps into a staging folder inside the chosen folder
+    // (".staging-XXXXXX") and renames them into place only once all are
+    // written, so that a stop or a failure before that leaves the chosen
+    // folder as it was (the staging folder is removed).
     void save(const SaveQuestions& ask);
 
     std::vector<int> epochs() const;
@@ -121,7 +128,7 @@ private:
     void stop_if_cancelled() const;
     QString choose_destination(const SaveQuestions& ask);
     OtherSeries other_series_in(const QString& folder) const;
-    void write_entry(AtlasEntry& entry, const QString& folder);
+    void write_all(const QString& folder);
 
     AtlasOptions options_;
     std::unique_ptr<SpillFolder> spill_;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -43,8 +44,12 @@ protected:
         timer_.stop();
         QProgressBar::hideEvent(event);
     }
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        if (maximum() > minimum()) {  // determinate: the style's own bar
+            QProgressBar::paintEvent(event);
+            return;
+        }
         QPainter painter(this);
         QStyleOptionProgressBar frame;
         initStyleOption(&frame);
@@ -67,6 +72,20 @@ private:
     int tick_ = 0;
 };
 
+// The bar's largest range; QProgressBar counts in int.
+constexpr std::size_t kMaxBarUnits = 1'000'000;
+
+// A duration in seconds, rounded up, as "42 s", "3 min" or "1 h 5 min".
+QString duration_text(double seconds)
+{
+    const long long whole = static_cast<long long>(std::ceil(std::max(seconds, 1.0)));
+    if (whole < 60) return QString::number(whole) + QStringLiteral(" s");
+    const long long minutes = (whole + 59) / 60;
+    if (minutes < 60) return QString::number(minutes) + QStringLiteral(" min");
+    return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) +
+           QStringLiteral(" min");
+}
+
 QLabel* coloured_label(const QString& text, const QColor& colour)
 {
     auto* label = new QLabel(text);
@@ -83,7 +102,8 @@ StatusRow::StatusRow(QWidget* parent)
       progress_bar_(new MovingBar),
       label_complete_(coloured_label(QStringLiteral("Complete!"), QColor("green"))),
       label_failure_(coloured_label(QString(), QColor("red"))),
-      label_cancelled_(new QLabel(QStringLiteral("Cancelled")))
+      label_cancelled_(new QLabel(QStringLiteral("Cancelled"))),
+      label_progress_(new QLabel)
 {
     // A range of (0, 0) makes the bar indeterminate: a block moving to and fro.
     keep_toolkit_colours(*this);
@@ -95,6 +115,7 @@ StatusRow::StatusRow(QWidget* parent)
     for (QWidget* widget : parts()) {
         row->addWidget(widget, 0, Qt::AlignCenter);
     }
+    row->addWidget(label_progress_, 0, Qt::AlignCenter);
     clear();
 }
 
@@ -110,7 +131,29 @@ const QTimer& StatusRow::animation() const
 
 void StatusRow::show_running()
 {
+    progress_bar_->setRange(0, 0);
     show_only(progress_bar_, State::Running);
+    running_since_.start();
+}
+
+void StatusRow::show_progress(std::size_t done, std::size_t total)
+{
+    if (state_ != State::Running || total == 0) return;
+    // The bar counts in ints: a larger total is scaled down.
+    const double scale = total > kMaxBarUnits ? double(kMaxBarUnits) / double(total) : 1.0;
+    progress_bar_->setRange(0, static_cast<int>(double(total) * scale));
+    progress_bar_->setValue(static_cast<int>(double(std::min(done, total)) * scale));
+    static_cast<MovingBar*>(progress_bar_)->timer().stop();
+    label_progress_->setText(progress_text(done, total, running_since_.elapsed()));
+    label_progress_->setVisible(true);
+}
+
+QString StatusRow::progress_text(std::size_t done, std::size_t total, qint64 elapsed_ms)
+{
+    QString text = QString::number(done) + QLatin1Char('/') + QString::number(total);
+    if (done == 0 || done >= total || done * 20 < total) return text;
+    const double left_s = double(elapsed_ms) / 1000.0 * double(total - done) / double(done);
+    return text + QStringLiteral(", about ") + duration_text(left_s) + QStringLiteral(" left");
 }
 
 void StatusRow::show_complete()
@@ -136,6 +179,7 @@ void StatusRow::clear()
 
 void StatusRow::show_only(QWidget* shown, State state)
 {
+    label_progress_->setVisible(false);
     for (QWidget* widget : parts()) {
         widget->setVisible(widget == shown);
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 
 class QLabel;
 class QProgressBar;
@@ -12,10 +14,14 @@ class QTimer;
 namespace orvane {
 
 // The status row of a page that runs a worker: empty at first, then either
-// a moving 100-pixel indeterminate progress bar while the work runs, the
-// green "Complete!" label when it has finished, a short red message when
-// it failed, or "Cancelled" when the user stopped it. Exactly one of these (or none) is shown. The bar's block
-// moves one step every 10 ms while it is shown.
+// a 100-pixel progress bar while the work runs, the green "Complete!" label
+// when it has finished, a short red message when it failed, or "Cancelled"
+// when the user stopped it. Exactly one of these (or none) is shown.
+//
+// The bar starts indeterminate, its block moving one step every 10 ms;
+// once the work's size is known (show_progress) it fills with the units
+// done, and a label beside it gives the count and, from 5 % on, an
+// estimate of the time left, from the time since show_running.
 //
 // GUI thread only: a worker changes it through the GUI thread.
 class StatusRow : public QWidget {
@@ -27,6 +33,8 @@ public:
     explicit StatusRow(QWidget* parent = nullptr);
 
     void show_running();
+    // While running: `done` of `total` work units (total above 0).
+    void show_progress(std::size_t done, std::size_t total);
     void show_complete();
     void show_failure(const QString& message);
     void show_cancelled();
@@ -37,6 +45,12 @@ public:
     QLabel* label_complete() const { return label_complete_; }
     QLabel* label_failure() const { return label_failure_; }
     QLabel* label_cancelled() const { return label_cancelled_; }
+    // The count beside a determinate bar ("12/121, about 3 min left").
+    QLabel* label_progress() const { return label_progress_; }
+
+    // The progress label's text after `elapsed_ms` milliseconds: the count,
+    // and once 5 % is done the time left at the pace so far.
+    static QString progress_text(std::size_t done, std::size_t total, qint64 elapsed_ms);
     // Drives the bar's block; active only while the bar is shown.
     const QTimer& animation() const;
 
@@ -49,6 +63,8 @@ private:
     QLabel* label_complete_;
     QLabel* label_failure_;
     QLabel* label_cancelled_;
+    QLabel* label_progress_;
+    QElapsedTimer running_since_;
 };
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include "gui/scene_view.h"
 #include "pattern/pattern_file.h"
 #include "search/sidecar_json.h"
+#include "starmap/map_file.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
 #include "support/scratch_dir.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -191,6 +193,51 @@ private slots:
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
         QVERIFY(QFileInfo::exists(todays_result_file().replace(".txt", "_1.txt")));
+    }
+
+    // One count over the masters, then the verified matcher's anchors.
+    void the_bar_counts_the_search_to_its_total()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.app->show();
+        s.choose_square_and_sky();
+        QVERIFY(!s.page->cancel_button()->isVisible());
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        QVERIFY(s.page->cancel_button()->isVisible());
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        const int units = 2 * int(read_map_file("sky.map").stars.size());
+        QCOMPARE(s.page->status()->progress_bar()->maximum(), units);
+        QCOMPARE(s.page->status()->progress_bar()->value(), units);
+        QCOMPARE(s.page->status()->label_progress()->text(), QString("%1/%1").arg(units));
+        QVERIFY(!s.page->cancel_button()->isVisible());
+    }
+
+    // The worker waits for the window to show its bar, so Cancel pressed
+    // right after Start comes while it searches.
+    void cancel_stops_the_search_and_leaves_no_file()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        const QStringList inputs = QDir(".").entryList(QDir::Files);
+        Setup s;
+        s.app->show();
+        s.choose_square_and_sky();
+        s.page->debug_check()->setChecked(true);
+        testing::CapturedStream errors(std::cerr);
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        QTest::mouseClick(s.page->cancel_button(), Qt::LeftButton);
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Cancelled);
+        QVERIFY(s.page->status()->label_cancelled()->isVisible());
+        QVERIFY(!s.page->status()->label_complete()->isVisible());
+        QVERIFY(!s.page->cancel_button()->isVisible());
+        QCOMPARE(QDir(".").entryList(QDir::Files), inputs);
+        QCOMPARE(echo.text(), std::string());
     }
 
     void a_finished_search_opens_on_the_results_page()

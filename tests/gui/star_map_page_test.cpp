@@ -407,6 +407,62 @@ private slots:
         QCOMPARE(s.written(), QStringList());
     }
 
+    // One count over the maps built, then the maps written: 3 maps, 6 units.
+    void the_bar_counts_the_maps_built_then_written_to_its_total()
+    {
+        Setup s;
+        s.write_small_catalogue();
+        s.set_small_series();
+        s.app->show();
+        QVERIFY(!s.page->cancel_button()->isVisible());
+        QDir().mkpath(s.at("chosen"));  // a chooser answers with a folder that exists
+        s.dialogs->answers = {true};
+        s.dialogs->paths = {s.at("chosen")};
+        s.press_start();
+        QVERIFY(s.page->cancel_button()->isVisible());
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        QCOMPARE(s.page->status()->progress_bar()->maximum(), 6);
+        QCOMPARE(s.page->status()->progress_bar()->value(), 6);
+        QCOMPARE(s.page->status()->label_progress()->text(), QString("6/6"));
+        QVERIFY(!s.page->cancel_button()->isVisible());
+        QCOMPARE(QDir(s.at("chosen")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"Map_10k BP.map", "Map_11k BP.map", "Map_12k BP.map"}));
+    }
+
+    void cancel_stops_the_build_and_leaves_no_file_data()
+    {
+        QTest::addColumn<bool>("at_the_chooser");
+        QTest::newRow("while building") << false;
+        QTest::newRow("at the folder chooser") << true;
+    }
+
+    // The worker waits for the window to show its bar, so Cancel pressed
+    // right after Start comes while it builds.
+    void cancel_stops_the_build_and_leaves_no_file()
+    {
+        QFETCH(bool, at_the_chooser);
+        Setup s;
+        s.write_small_catalogue();
+        s.set_small_series();
+        s.app->show();
+        s.dialogs->answers = {true};
+        s.dialogs->paths = {s.at("Atlases/Atlas_45N_10k-12k")};
+        const auto press_cancel = [&s] { QTest::mouseClick(s.page->cancel_button(), Qt::LeftButton); };
+        if (at_the_chooser) s.dialogs->while_choosing_folder = press_cancel;
+        testing::CapturedStream errors(std::cerr);
+        s.press_start();
+        if (!at_the_chooser) press_cancel();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Cancelled);
+        QVERIFY(s.page->status()->label_cancelled()->isVisible());
+        QCOMPARE(s.page->status()->label_cancelled()->text(), QString("Cancelled"));
+        QVERIFY(!s.page->status()->label_complete()->isVisible());
+        QVERIFY(!s.page->cancel_button()->isVisible());
+        QCOMPARE(s.written(), QStringList());
+        QCOMPARE(s.dialogs->calls.back().kind, QString(at_the_chooser ? "choose_folder" : "ask_yes_no"));
+    }
+
     void the_bar_moves_every_10_ms_while_running()
     {
         Setup s;

@@ -297,6 +297,76 @@ TEST(AtlasSave, StoppingBetweenMapsWritesNothing)
     EXPECT_EQ(run.left_behind(), QStringList());
 }
 
+// The maps are counted as they are built, then as they are written.
+TEST(AtlasSave, CountsTheMapsBuiltThenTheMapsWritten)
+{
+    SeriesRun run;
+    run.folders = {"out"};
+    AtlasOptions options = run.options();
+    std::vector<std::size_t> built;
+    std::vector<std::pair<std::size_t, std::size_t>> written;
+    options.progress = [&](const std::string&, std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, 4u);
+        built.push_back(done);
+    };
+    options.written = [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(built.size(), 4u) << "every map is built before any is written";
+        written.emplace_back(done, total);
+    };
+    Atlas atlas(series(0, 500, 1500, 4.5, 3), options);
+    atlas.createAtlas(run.questions());
+    EXPECT_EQ(built, (std::vector<std::size_t>{1, 2, 3, 4}));
+    EXPECT_EQ(written, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(QDir(run.at("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Map_0.5k BP.map", "Map_0k BP.map", "Map_1.5k BP.map", "Map_1k BP.map"}));
+}
+
+// A stop or a failure while the maps are being written leaves the chosen
+// folder as it was: no map, no staging folder, no spill folder, and the
+// default folder made for the chooser removed again.
+struct StopWhileWriting {
+    const char* name;
+    std::size_t after_written;  // maps written when it happens
+    bool failure;               // an Error instead of a stop
+};
+
+class AtlasStopWhileWriting : public ::testing::TestWithParam<StopWhileWriting> {};
+
+TEST_P(AtlasStopWhileWriting, LeavesNoHalfSeries)
+{
+    for (const QString& chosen : {QString("Atlases/Atlas_45N_0k-1k"), QString("out")}) {
+        SeriesRun run;
+        QDir().mkpath(run.at("out"));
+        testing::write_text_file(run.at("out/keep.txt"), "x");
+        run.folders = {chosen};
+        AtlasOptions options = run.options();
+        std::atomic<bool> stop{false};
+        options.cancelled = [&] { return stop.load(); };
+        options.written = [&](std::size_t done, std::size_t) {
+            if (done < GetParam().after_written) return;
+            if (GetParam().failure) throw Error("the disk is full");
+            stop = true;
+        };
+        Atlas atlas(series(0, 500, 1500, 4.5, 3), options);
+        if (GetParam().failure) {
+            EXPECT_THROW(atlas.createAtlas(run.questions()), Error);
+        } else {
+            EXPECT_THROW(atlas.createAtlas(run.questions()), Cancelled);
+        }
+        EXPECT_EQ(run.left_behind(), QStringList{"out"}) << chosen.toStdString();
+        EXPECT_EQ(QDir(run.at("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"keep.txt"})
+            << chosen.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AtlasStopWhileWriting,
+                         ::testing::Values(StopWhileWriting{"StopAfterTheFirstMap", 1, false},
+                                           StopWhileWriting{"StopOnceAllAreStaged", 4, false},
+                                           StopWhileWriting{"FailureAfterTheFirstMap", 1, true},
+                                           StopWhileWriting{"FailureOnceAllAreStaged", 4, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(AtlasSave, AMissingCatalogueMakesNoFolderAndWritesNothing)
 {
     SeriesRun run;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace orvane::testing {
@@ -25,6 +26,9 @@ public:
     std::deque<QString> paths;
     std::deque<bool> answers;
     std::vector<Call> calls;
+    // Runs inside every folder chooser before it answers (a user pressing
+    // something while the chooser is open); unset: nothing.
+    std::function<void()> while_choosing_folder;
 
     QString open_file(QWidget*, const FileType& type) override
     {
@@ -39,6 +43,7 @@ public:
     QString choose_folder(QWidget*, const QString& title, const QString& initial_folder) override
     {
         calls.push_back({"choose_folder", title, initial_folder, {}});
+        if (while_choosing_folder) while_choosing_folder();
         return next_path();
     }
     void warning(QWidget*, const QString& title, const QString& text) override
