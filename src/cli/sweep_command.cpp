@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 #include <iostream>
 
@@ -68,8 +69,10 @@ int run_sweep(const std::vector<std::string>& words)
     std::cout.flush();
     if (!std::cout) throw Error("cannot write to standard output");
     for (const AtlasSkippedFile& skipped : result.skipped) std::cerr << "skipped " << skipped.message << '\n';
+    // The files as given, or the dated pair's names in the working directory.
+    const bool named = !json.isEmpty() || !csv.isEmpty();
     for (const QString& file : {written.json, written.csv}) {
-        if (!file.isEmpty()) std::cerr << QDir::current().relativeFilePath(file).toStdString() << '\n';
+        if (!file.isEmpty()) std::cerr << (named ? file : QFileInfo(file).fileName()).toStdString() << '\n';
     }
     return 0;
 }

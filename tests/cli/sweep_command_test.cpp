@@ -79,6 +79,7 @@ TEST(SweepCommand, WritesOnlyTheNamedFilesWithTheGivenSettings)
     const Outcome outcome = cli({"sweep", "dipper.ptn", "atlas", "--json", "out.json", "--radius", "10", "--ang-dev",
                                  "0.5", "--dist-dev", "2"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "out.json\n");
     EXPECT_EQ(files_in(scratch), (QStringList{"dipper.ptn", "out.json"}));
     EXPECT_EQ(read_atlas_result_file("out.json").settings, (AtlasSettings{2, 0.5, 10}));
 }
