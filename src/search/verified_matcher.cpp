@@ -570,9 +570,13 @@ private:
         const std::size_t count = admissible.size;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t place = admissible.places[i];
-            tries[i] = {fit.extension(candidates[place].image, pattern_.offsets[*marker]).growth(), place};
+            const std::pair<double, std::size_t> entry{
+                fit.extension(candidates[place].image, pattern_.offsets[*marker]).growth(), place};
+            // Insertion in order: at most kMaxCandidatesPerMarker entries.
+            std::size_t at = i;
+            for (; at > 0 && entry < tries[at - 1]; --at) tries[at] = tries[at - 1];
+            tries[at] = entry;
         }
-        std::sort(tries.begin(), tries.begin() + static_cast<std::ptrdiff_t>(count));
         scratch.open[*marker] = false;
         scratch.assigned.push_back(*marker);
         for (std::size_t t = 0; t < count; ++t) {
