@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -155,36 +156,34 @@ void add_time_axis(QGraphicsItem& plot, const AxisScale& time)
               {kPlotArea.center().x(), kPlotArea.bottom() + 32}, LabelSide::Below, 2);
 }
 
-// The fit's axis at the left, in percent of the pattern's size.
-void add_fit_axis(QGraphicsItem& plot, const AxisScale& fit, double step)
-{
-    const QFont font = label_font(kTickPixels);
-    const QPen axis_pen(kFitColour, 1.2);
-    add_line(plot, {kPlotArea.bottomLeft(), kPlotArea.topLeft()}, axis_pen, Axes);
-    for (double value = 0; value <= fit.high + step * 1e-9; value += step) {
-        const double y = fit(value);
-        add_line(plot, {kPlotArea.left(), y, kPlotArea.right(), y}, QPen(kGridColour, 1), GridLayer);
-        add_line(plot, {kPlotArea.left() - 5, y, kPlotArea.left(), y}, axis_pen, Axes);
-        add_label(plot, percent(value), font, kFitColour, {kPlotArea.left() - 5, y}, LabelSide::Left, 2);
-    }
-    add_label(plot, QStringLiteral("Best fit (rms, % of the pattern's size)"), label_font(kTitlePixels), kFitColour,
-              {kPlotArea.left() - 60, kPlotArea.top() - 22}, LabelSide::Right, 0);
-}
+// A vertical axis at one side of the plot: its line, ticks and their
+// values, its title above it, and (for the left one) the grid.
+struct ValueAxis {
+    const AxisScale& scale;
+    double step;
+    bool left;  // at the plot's left; else at its right
+    QColor colour;
+    QString title;
+    std::function<QString(double)> text;
+};
 
-// The records' axis at the right.
-void add_records_axis(QGraphicsItem& plot, const AxisScale& records, double step)
+void add_value_axis(QGraphicsItem& plot, const ValueAxis& axis)
 {
     const QFont font = label_font(kTickPixels);
-    const QPen axis_pen(kRecordsText, 1.2);
-    add_line(plot, {kPlotArea.bottomRight(), kPlotArea.topRight()}, axis_pen, Axes);
-    for (double value = 0; value <= records.high + step * 1e-9; value += step) {
-        const double y = records(value);
-        add_line(plot, {kPlotArea.right(), y, kPlotArea.right() + 5, y}, axis_pen, Axes);
-        add_label(plot, grouped(std::llround(value)), font, kRecordsText, {kPlotArea.right() + 5, y}, LabelSide::Right,
-                  2);
+    const QPen axis_pen(axis.colour, 1.2);
+    const double x = axis.left ? kPlotArea.left() : kPlotArea.right();
+    const double outward = axis.left ? -5 : 5;
+    const LabelSide side = axis.left ? LabelSide::Left : LabelSide::Right;
+    add_line(plot, {x, kPlotArea.bottom(), x, kPlotArea.top()}, axis_pen, Axes);
+    for (double value = 0; value <= axis.scale.high + axis.step * 1e-9; value += axis.step) {
+        const double y = axis.scale(value);
+        if (axis.left) add_line(plot, {kPlotArea.left(), y, kPlotArea.right(), y}, QPen(kGridColour, 1), GridLayer);
+        add_line(plot, {x + outward, y, x, y}, axis_pen, Axes);
+        add_label(plot, axis.text(value), font, axis.colour, {x + outward, y}, side, 2);
     }
-    add_label(plot, QStringLiteral("Complete records"), label_font(kTitlePixels), kRecordsText,
-              {kPlotArea.right() + 60, kPlotArea.top() - 22}, LabelSide::Left, 0);
+    // The title reads outward from above the axis's tick labels.
+    add_label(plot, axis.title, label_font(kTitlePixels), axis.colour, {x + 12 * outward, kPlotArea.top() - 22},
+              axis.left ? LabelSide::Right : LabelSide::Left, 0);
 }
 
 // A bar per epoch for its complete records, as wide as the epochs allow.
@@ -296,8 +295,10 @@ std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result)
     const AxisScale records = value_axis(static_cast<double>(most_records), records_step);
 
     add_time_axis(*plot, time);
-    add_fit_axis(*plot, fit, fit_step);
-    add_records_axis(*plot, records, records_step);
+    add_value_axis(
+        *plot, {fit, fit_step, true, kFitColour, QStringLiteral("Best fit (rms, % of the pattern's size)"), percent});
+    add_value_axis(*plot, {records, records_step, false, kRecordsText, QStringLiteral("Complete records"),
+                           [](double value) { return grouped(std::llround(value)); }});
     add_record_bars(*plot, epochs, time, records);
     add_fit_curve(*plot, epochs, time, fit);
     if (const AtlasEpoch* best = best_epoch(result)) {

@@ -2,6 +2,7 @@
 // an opened result, built in-process from a real search.
 #include "cli/render_command.h"
 #include "cli/cli_main.h"
+#include "cli_runner.h"
 #include "common/error.h"
 #include "search/atlas_result_json.h"
 #include "support/scratch_dir.h"
@@ -125,28 +126,10 @@ TEST_F(RenderResult, DrawsTheFirstRankingUnlessAskedForAnother)
 TEST(RenderCommand, AResultItCannotOpenIsAnErrorNamingIt)
 {
     ScratchDir scratch;
-    std::vector<std::string> words = {"orvane-cli", "render", "missing.json", "--view", "sky", "--out", "a.png"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    std::ostringstream err;
-    auto* const old_err = std::cerr.rdbuf(err.rdbuf());
-    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
-    std::cerr.rdbuf(old_err);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err.str().find("missing.json: "), std::string::npos) << err.str();
+    const testing::Outcome rendered = testing::cli({"render", "missing.json", "--view", "sky", "--out", "a.png"});
+    EXPECT_EQ(rendered.status, 1);
+    EXPECT_NE(rendered.err.find("missing.json: "), std::string::npos) << rendered.err;
     EXPECT_FALSE(QFile::exists("a.png"));
-}
-
-// Runs the verb in-process; its status and error stream.
-std::pair<int, std::string> run_cli(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    std::ostringstream err;
-    auto* const old_err = std::cerr.rdbuf(err.rdbuf());
-    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
-    std::cerr.rdbuf(old_err);
-    return {status, err.str()};
 }
 
 // --view epochs draws the curve of an atlas result at the size asked; it
@@ -173,21 +156,21 @@ TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(atlas_result_json(atlas)));
     }
-    const auto [status, err] =
-        run_cli({"orvane-cli", "render", "sweep.json", "--view", "epochs", "--out", "epochs.png", "--size", "500x260"});
-    EXPECT_EQ(status, 0) << err;
+    const testing::Outcome drawn =
+        testing::cli({"render", "sweep.json", "--view", "epochs", "--out", "epochs.png", "--size", "500x260"});
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_EQ(QImage("epochs.png").size(), QSize(500, 260));
 
-    const auto [not_atlas, named] =
-        run_cli({"orvane-cli", "render", "sweep.json", "--view", "image", "--out", "image.png"});
-    EXPECT_EQ(not_atlas, 1);
-    EXPECT_NE(named.find("sweep.json: "), std::string::npos) << named;
+    const testing::Outcome not_sidecar =
+        testing::cli({"render", "sweep.json", "--view", "image", "--out", "image.png"});
+    EXPECT_EQ(not_sidecar.status, 1);
+    EXPECT_NE(not_sidecar.err.find("sweep.json: "), std::string::npos) << not_sidecar.err;
     EXPECT_FALSE(QFile::exists("image.png"));
 
-    const auto [usage, said] =
-        run_cli({"orvane-cli", "render", "sweep.json", "--view", "epochs", "--candidate", "2", "--out", "x.png"});
-    EXPECT_EQ(usage, 2);
-    EXPECT_NE(said.find("--view epochs draws the whole atlas"), std::string::npos) << said;
+    const testing::Outcome usage =
+        testing::cli({"render", "sweep.json", "--view", "epochs", "--candidate", "2", "--out", "x.png"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("--view epochs draws the whole atlas"), std::string::npos) << usage.err;
     EXPECT_FALSE(QFile::exists("x.png"));
 }
 
