@@ -122,15 +122,6 @@ struct PairSums {
     {
         return {count + 1, sx + x, sy + y, sxx + std::norm(x), syy + std::norm(y), sxy + std::conj(x) * y};
     }
-
-    double squared_residual() const
-    {
-        const double xx = sxx - std::norm(sx) / count;
-        const double yy = syy - std::norm(sy) / count;
-        const PlanePoint xy = sxy - std::conj(sx) * sy / count;
-        if (!(xx > 0)) return yy;
-        return std::max(0.0, yy - std::norm(xy) / xx);
-    }
 };
 
 // How one more pair (x, y) would change a least-squares similarity fit:
@@ -152,10 +143,13 @@ public:
         : count_(sums.count),
           mean_x_(sums.sx / sums.count),
           mean_y_(sums.sy / sums.count),
-          spread_x_(sums.sxx - std::norm(sums.sx) / sums.count),
-          slope_((sums.sxy - std::conj(sums.sx) * sums.sy / sums.count) / spread_x_),
-          squared_residual_(sums.squared_residual())
+          spread_x_(sums.sxx - std::norm(sums.sx) / sums.count)
     {
+        // SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
+        const PlanePoint xy = sums.sxy - std::conj(sums.sx) * sums.sy / sums.count;
+        const double yy = sums.syy - std::norm(sums.sy) / sums.count;
+        slope_ = xy / spread_x_;
+        squared_residual_ = spread_x_ > 0 ? std::max(0.0, yy - std::norm(xy) / spread_x_) : yy;
     }
 
     double count() const { return count_; }
@@ -174,8 +168,8 @@ private:
     PlanePoint mean_x_;
     PlanePoint mean_y_;
     double spread_x_;
-    PlanePoint slope_;
-    double squared_residual_;
+    PlanePoint slope_ = 0;
+    double squared_residual_ = 0;
 };
 
 struct StarCandidate {
