@@ -2,11 +2,13 @@
 #include "commands.h"
 #include "common/error.h"
 #include "common/number_text.h"
+#include "progress_line.h"
 #include "search/atlas_result_files.h"
 #include "search/atlas_search.h"
 #include "search/exclusive_files.h"
 #include "search/tolerances.h"
 #include "search_options.h"
+#include "stop_on_signals.h"
 
 #include <QDate>
 #include <QDir>
@@ -47,7 +49,9 @@ void print_best_epoch(const AtlasResult& result)
 // atlas result: the dated JSON and CSV pair in the working directory, or
 // the files --json and --csv name (only those given). Prints the best epoch
 // and its stars on standard output, the files written and any map skipped
-// on the error stream.
+// on the error stream. On a terminal a progress line counts the maps
+// searched. Ctrl-C or SIGTERM stops the sweep with no file written; the
+// exit status is then 128 + the signal's number.
 int run_sweep(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv"}, {});
@@ -60,8 +64,21 @@ int run_sweep(const std::vector<std::string>& words)
 
     SearchInputs inputs;
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), inputs);
-    const AtlasResult result = run_atlas_search({inputs.pattern, markers, inputs.image},
-                                                QString::fromStdString(args.positional()[1]), settings);
+    ProgressLine line("maps searched", std::cerr);
+    AtlasSearchHooks hooks;
+    hooks.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
+    hooks.cancelled = [] { return StopOnSignals::stop_requested(); };
+    const StopOnSignals stop;
+    AtlasResult result;
+    try {
+        result = run_atlas_search({inputs.pattern, markers, inputs.image}, QString::fromStdString(args.positional()[1]),
+                                  settings, hooks);
+    } catch (const Cancelled& stopped) {
+        line.finish();
+        std::cerr << "orvane-cli sweep: " << stopped.what() << '\n';
+        return StopOnSignals::exit_status();
+    }
+    line.finish();
     const AtlasResultFiles written = json.isEmpty() && csv.isEmpty()
                                          ? write_atlas_result_pair(result, QDir::currentPath(), QDate::currentDate())
                                          : write_atlas_result_files(result, json, csv);

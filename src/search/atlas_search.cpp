@@ -70,9 +70,23 @@ public:
           verified_{settings.radius_percent, hooks.threads, VerifiedMethod::Fast, hooks.cancelled, {}},
           hooks_(hooks)
     {
+        search_.cancelled = hooks.cancelled;
     }
 
+    // Throws Cancelled with the atlas search's own message, wherever the
+    // stop request was seen.
     AtlasEpoch run(const Map& map, const std::string& file) const
+    {
+        try {
+            return search(map, file);
+        } catch (const Cancelled&) {
+            stop_if_cancelled(hooks_);
+            throw;
+        }
+    }
+
+private:
+    AtlasEpoch search(const Map& map, const std::string& file) const
     {
         AtlasEpoch epoch{map.ybp, file, 0, 0, {}};
         epoch.complete_records = find_matches(map, geometry_, search_, [](const std::string&) {}).size();
@@ -83,7 +97,6 @@ public:
         return epoch;
     }
 
-private:
     const MarkerTable& markers_;
     SearchPattern geometry_;
     SearchSettings search_;

@@ -1,4 +1,4 @@
-// orvane-cli atlas and search run as processes whose error stream is a
+// orvane-cli atlas, search and sweep run as processes whose error stream is a
 // terminal: they draw their progress line there, and Ctrl-C (SIGINT) sent
 // once the line shows that the work has begun stops them with status 130
 // and no file written. With a pipe instead of a terminal they stay silent.
@@ -141,6 +141,28 @@ TEST(CliSignal, CtrlCStopsASearchWithStatus130AndNoFiles)
         EXPECT_NE(process.shown().find("the search was stopped"), std::string::npos) << process.shown();
         EXPECT_EQ(entries("."), QStringList{"in"}) << "debug " << debug;
     }
+}
+
+// Maps at magnitude 6.5 take long enough to search that Ctrl-C arrives
+// while the sweep is at its first map.
+TEST(CliSignal, CtrlCStopsASweepWithStatus130AndNoFiles)
+{
+    ScratchDir scratch;
+    QDir().mkdir("in");
+    const auto built = testing::run_process(
+        ORVANE_CLI_PATH, {"atlas", "--latitude", "45", "--from", "0", "--to", "2000", "--step", "1000", "--magnitude",
+                          "6.5", "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "in/atlas"});
+    ASSERT_EQ(built.exit_code, 0) << built.err.toStdString();
+    const auto pattern = testing::run_process(
+        ORVANE_CLI_PATH, {"pattern", "in/p.ptn", "100,100", "300,140", "180,400", "420,380", "250,250", "60,330"});
+    ASSERT_EQ(pattern.exit_code, 0) << pattern.err.toStdString();
+
+    TerminalProcess process({"sweep", "in/p.ptn", "in/atlas"});
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(process.wait_for("maps searched: ")) << process.shown();
+    EXPECT_EQ(process.interrupt_and_wait(SIGINT), 130) << process.shown();
+    EXPECT_NE(process.shown().find("stopped; nothing was written"), std::string::npos) << process.shown();
+    EXPECT_EQ(entries("."), QStringList{"in"});
 }
 
 // Without a terminal the search writes what it always wrote on its error

@@ -224,8 +224,8 @@ TEST(AtlasSearch, SkipsAndNamesAMapThatFailsToReadAndGoesOn)
     EXPECT_EQ(result.maps.size(), 2u);
 }
 
-// Cancel after a number of polls: between maps, between a map's two
-// stages or inside the verified matcher.
+// Cancel after a number of polls: between maps, inside the specified
+// search, between a map's two stages or inside the verified matcher.
 class CancelledAtlasSearch : public ::testing::TestWithParam<int> {};
 
 TEST_P(CancelledAtlasSearch, StopsAndLeavesNoFile)
@@ -236,14 +236,19 @@ TEST_P(CancelledAtlasSearch, StopsAndLeavesNoFile)
     const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     std::atomic<int> polls = 0;
     const int limit = GetParam();
-    EXPECT_THROW(run_atlas_search(dipper_pattern(), folder.path(), {},
-                                  {.cancelled = [&] { return polls.fetch_add(1) >= limit; }}),
-                 Cancelled);
+    try {
+        run_atlas_search(dipper_pattern(), folder.path(), {},
+                         {.cancelled = [&] { return polls.fetch_add(1) >= limit; }});
+        ADD_FAILURE() << "not stopped";
+    } catch (const Cancelled& stopped) {
+        // The same message wherever the stop was seen.
+        EXPECT_STREQ(stopped.what(), "the atlas search was stopped; nothing was written");
+    }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Polls, CancelledAtlasSearch, ::testing::Values(0, 1, 2, 40));
+INSTANTIATE_TEST_SUITE_P(Polls, CancelledAtlasSearch, ::testing::Values(0, 1, 2, 40, 400));
 
 }  // namespace
 }  // namespace orvane
