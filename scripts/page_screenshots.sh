@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the Star Map and Astrolabe pages under
 # Xvfb: the Star Map page while it builds and after "Complete!", the
-# Astrolabe page while it searches (scripts/results_screenshot.sh takes the
-# Results page it then opens): a series at
-# magnitude 6.5 built into the default folder, then a search of a made-up
-# seven-marker pattern in its first map with wide tolerances (so the search
-# runs long enough to be seen). Writes docs/star-map-*.png and
-# docs/astrolabe-running.png. Needs a build (scripts/run.sh or scripts/test.sh).
+# Astrolabe page while it searches an atlas (scripts/results_screenshot.sh
+# takes the Results page a search opens): a series at magnitude 6.5 built
+# into the default folder, then a search of a made-up seven-marker pattern
+# across the whole series, caught once its estimate of the time left shows.
+# Writes docs/star-map-*.png and docs/astrolabe-running.png. Needs a build
+# (scripts/run.sh or scripts/test.sh).
 #
 # The clicks are placed by window coordinates, which hold for Debian 12's
 # Qt 6 with its default fonts: check the pictures after a change of layout.
@@ -55,16 +55,11 @@ sleep 1.5
 xdotool type --delay 10 "$work/pattern.ptn"
 xdotool key Return
 sleep 1
-click 375 99                                     # Choose a map
+click 418 99                                     # Choose atlas
 sleep 1.5
-xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-60k/Map_0k BP.map"
+xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-60k"
 xdotool key Return
 sleep 1.5
-xdotool mousemove --window "$window" 312 145 click --repeat 3 1
-xdotool type "100"
-xdotool mousemove --window "$window" 437 145 click --repeat 3 1
-xdotool type "400"
 click 375 223                                    # Start
-sleep 0.3
+sleep 25                                         # past 5 %: the estimate shows
 import -window "$window" "$docs/astrolabe-running.png"
-sleep 8                                          # the finished search opens the Results page

@@ -98,6 +98,12 @@ void App::show_result(OpenedResult result)
     show_frame(QStringLiteral("ResultsPage"));
 }
 
+void App::show_atlas(const QString& path, AtlasResult atlas)
+{
+    static_cast<ResultsPage*>(framedict_.at(QStringLiteral("ResultsPage")))->show_atlas(path, std::move(atlas));
+    show_frame(QStringLiteral("ResultsPage"));
+}
+
 Page* App::raised_page() const
 {
     // Raising a widget moves it to the end of its parent's children.

@@ -47,6 +47,9 @@ public:
     void show_frame(const QString& page_name);
     // Shows `result` on the Results page and raises that page.
     void show_result(OpenedResult result);
+    // Shows the atlas result written to `path` (its curve and best epoch)
+    // on the Results page and raises that page.
+    void show_atlas(const QString& path, AtlasResult atlas);
 
     // Every page under its class name; filled at construction, never changed.
     const std::map<QString, Page*>& framedict() const { return framedict_; }

@@ -9,6 +9,8 @@
 #include "page_worker.h"
 #include "pattern/pattern_file.h"
 #include "search/astrolabe.h"
+#include "search/atlas_result_files.h"
+#include "search/atlas_search.h"
 #include "search/pattern_geometry.h"
 #include "search/tolerances.h"
 #include "starmap/map_file.h"
@@ -16,6 +18,7 @@
 #include "widgets/toolkit_colours.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -80,6 +83,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       pattern_button_(make_button(QStringLiteral("Choose"))),
       map_label_(make_label(QStringLiteral("Choose a star map"))),
       map_button_(make_button(QStringLiteral("Choose"))),
+      atlas_button_(make_button(QStringLiteral("Choose atlas"))),
       dist_dev_(tolerance_field(kDefaultDistanceTolerance)),
       ang_dev_(tolerance_field(kDefaultAngleTolerance)),
       radius_(radius_field(kDefaultMatchRadiusPercent)),
@@ -97,7 +101,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     place(*grid, pattern_label_, {.row = 1, .column_span = 2, .pad_above = 10});
     place(*grid, pattern_button_, {.row = 2, .column_span = 2});
     place(*grid, map_label_, {.row = 3, .column_span = 2, .pad_above = 10});
-    place(*grid, map_button_, {.row = 4, .column_span = 2, .pad_below = 10});
+    place(*grid, side_by_side(map_button_, atlas_button_), {.row = 4, .column_span = 2, .pad_below = 10});
     place(*grid, make_label(QStringLiteral("Adjust the search precision.")), {.row = 5, .column_span = 2});
     place(*grid, dist_dev_, {.row = 6, .column = 0, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     place(*grid, ang_dev_, {.row = 6, .column = 1, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
@@ -113,6 +117,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
 
     connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }, *status_));
     connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }, *status_));
+    connect(atlas_button_, &QPushButton::clicked, this, guarded([this] { choose_atlas(); }, *status_));
     connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }, *status_));
 }
 
@@ -147,6 +152,24 @@ void AstrolabePage::choose_map()
     chosen_files_.map = {path.toStdString(), sha256};
     map_label_->setText(QFileInfo(path).fileName());
     map_set = true;
+    atlas_folder.clear();
+}
+
+void AstrolabePage::choose_atlas()
+{
+    const QDir atlases(QDir(controller_.working_folder()).filePath(QStringLiteral("Atlases")));
+    const QString folder =
+        controller_.dialogs().choose_folder(this, QStringLiteral("Choose an atlas folder"),
+                                            atlases.exists() ? atlases.path() : controller_.working_folder());
+    if (folder.isEmpty()) return;
+    // A folder without maps or with maps of two series is refused now,
+    // before anything is searched, and the earlier choice stays.
+    const AtlasFolder listed = list_atlas_folder(folder);
+    atlas_folder = folder;
+    map.reset();
+    map_set = false;
+    chosen_files_.map = {};
+    map_label_->setText(QStringLiteral("%1 (%2 maps)").arg(QFileInfo(folder).fileName()).arg(listed.files.size()));
 }
 
 void AstrolabePage::commence()
@@ -156,7 +179,7 @@ void AstrolabePage::commence()
         dialogs.warning(this, QStringLiteral("Missing Pattern"), QStringLiteral("Please select a user pattern"));
         return;
     }
-    if (!map_set) {
+    if (!map_set && atlas_folder.isEmpty()) {
         dialogs.warning(this, QStringLiteral("Missing Map"), QStringLiteral("Please select a star map"));
         return;
     }
@@ -167,7 +190,11 @@ void AstrolabePage::commence()
         dialogs.warning(this, QStringLiteral("Unusable Pattern"), message);
         throw Error(message.toStdString());  // also to the error stream and the status row
     }
-    calculate_astrolabe();
+    if (atlas_folder.isEmpty()) {
+        calculate_astrolabe();
+    } else {
+        search_atlas();
+    }
 }
 
 AstrolabePage::Inputs AstrolabePage::read_inputs() const
@@ -208,6 +235,31 @@ void AstrolabePage::calculate_astrolabe()
                           OpenedResult opened = opened_search(astrolabe, options.working_dir, std::move(image));
                           bridge.run([&] { controller_.show_result(std::move(opened)); });
                       });
+}
+
+void AstrolabePage::search_atlas()
+{
+    start_page_worker(
+        controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A search is running."),
+        [this](WorkerBridge& bridge, const Job& job) {
+            Inputs in{};
+            QString folder;
+            QString working_dir;
+            if (!bridge.run([&] {
+                    in = read_inputs();
+                    folder = atlas_folder;
+                    working_dir = controller_.working_folder();
+                })) {
+                return;
+            }
+            AtlasSearchHooks hooks;
+            hooks.cancelled = [&job] { return job.stop.load(); };
+            hooks.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
+            const AtlasResult result = run_atlas_search({in.files.pattern, std::move(in.markers), in.files.image},
+                                                        folder, {in.dist_dev, in.ang_dev, in.radius_percent}, hooks);
+            const AtlasResultFiles written = write_atlas_result_pair(result, working_dir, QDate::currentDate());
+            bridge.run([&] { controller_.show_atlas(written.json, result); });
+        });
 }
 
 }  // namespace orvane

@@ -20,13 +20,16 @@ class App;
 class Map;
 class StatusRow;
 
-// The Astrolabe page, where a pattern is searched for in a star map: the
-// user chooses a pattern file and a map file, sets the two tolerances and
+// The Astrolabe page, where a pattern is searched for in a star map or a
+// whole atlas: the user chooses a pattern file and either a map file or an
+// atlas folder (choosing one clears the other), sets the two tolerances and
 // whether a debug file is written, and Start runs the search on a worker
 // while the status row shows a moving bar, until "Complete!" (or a red
 // message when the search fails). Beside the tolerances, the match radius of
 // the verified matcher (percent of the pattern's size, 5 by default). The
-// result file goes to the working directory. Every failure of the page's
+// result file goes to the working directory. An atlas search writes the
+// dated atlas JSON and CSV pair there instead and opens its epoch curve on
+// the Results page. Every failure of the page's
 // actions (a broken file chosen, an unusable pattern, a tolerance that is
 // not a finite number above 0, a radius outside (0, 50]) shows
 // its short red message in the status row and goes to the error stream; a
@@ -39,6 +42,7 @@ public:
 
     void choose_pattern();
     void choose_map();
+    void choose_atlas();
     void commence();
 
     bool pattern_set = false;
@@ -46,11 +50,14 @@ public:
     MarkerTable markers;
     // Shared with running searches, which keep the map they took alive.
     std::shared_ptr<const Map> map;
+    // The chosen atlas folder; empty when a map (or nothing) is chosen.
+    QString atlas_folder;
 
     QLabel* pattern_label() const { return pattern_label_; }
     QLabel* map_label() const { return map_label_; }
     QPushButton* pattern_button() const { return pattern_button_; }
     QPushButton* map_button() const { return map_button_; }
+    QPushButton* atlas_button() const { return atlas_button_; }
     QLineEdit* dist_dev() const { return dist_dev_; }
     QLineEdit* ang_dev() const { return ang_dev_; }
     QLineEdit* radius() const { return radius_; }
@@ -75,12 +82,14 @@ private:
     QString choose_file(const char* description, const char* pattern);
     Inputs read_inputs() const;
     void calculate_astrolabe();
+    void search_atlas();
 
     App& controller_;
     QLabel* pattern_label_;
     QPushButton* pattern_button_;
     QLabel* map_label_;
     QPushButton* map_button_;
+    QPushButton* atlas_button_;
     QLineEdit* dist_dev_;
     QLineEdit* ang_dev_;
     QLineEdit* radius_;

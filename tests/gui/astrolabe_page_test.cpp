@@ -5,6 +5,7 @@
 #include "gui/results_page.h"
 #include "gui/scene_view.h"
 #include "pattern/pattern_file.h"
+#include "search/atlas_result_json.h"
 #include "search/sidecar_json.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
@@ -80,6 +81,21 @@ void write_files()
     PatternFile lonely;
     lonely.marker_list = number_markers({{400, 400}, {400, 400}});
     write_pattern_file(lonely, "lonely.ptn");
+}
+
+// An atlas folder "atlas" of the small sky at three epochs and the square
+// pattern drawn from it, "pictured.ptn".
+void write_atlas_files()
+{
+    const Map sky = testing::write_small_sky_atlas("atlas", {0, 1000, 2000});
+    PatternFile pattern;
+    pattern.marker_list = testing::small_sky_square(sky);
+    write_pattern_file(pattern, "pictured.ptn");
+}
+
+QString todays_atlas_file(const char* extension)
+{
+    return QDate::currentDate().toString("yyyy-MM-dd") + "-atlas." + extension;
 }
 
 }  // namespace
@@ -272,6 +288,94 @@ private slots:
         QCOMPARE(results->table()->rowCount(), int(shown.sidecar.by_verified->size()));
         QVERIFY(results->image_view()->scene());
         QVERIFY(results->sky_view()->scene());
+    }
+
+    // A map and an atlas folder exclude each other: choosing one clears
+    // the other, and a folder Start could not search is refused at once.
+    void choosing_an_atlas_clears_the_map_and_the_other_way_round()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        write_atlas_files();
+        QDir().mkdir("empty");
+        Setup s;
+        s.choose(s.page->map_button(), "sky.map");
+        s.choose(s.page->atlas_button(), "atlas");
+        QCOMPARE(s.dialogs->calls.back().kind, QString("choose_folder"));
+        QCOMPARE(s.dialogs->calls.back().title, QString("Choose an atlas folder"));
+        QCOMPARE(s.page->atlas_folder, QString("atlas"));
+        QCOMPARE(s.page->map_label()->text(), QString("atlas (3 maps)"));
+        QVERIFY(!s.page->map_set);
+        QVERIFY(!s.page->map);
+
+        testing::CapturedStream errors(std::cerr);
+        s.choose(s.page->atlas_button(), "empty");
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(errors.text().find("empty: no map files (Map_*.map) to search") != std::string::npos);
+        QCOMPARE(s.page->atlas_folder, QString("atlas"));
+        QCOMPARE(s.page->map_label()->text(), QString("atlas (3 maps)"));
+        s.choose(s.page->atlas_button(), "");  // cancelled
+        QCOMPARE(s.page->atlas_folder, QString("atlas"));
+
+        s.choose(s.page->map_button(), "sky.map");
+        QVERIFY(s.page->map_set);
+        QCOMPARE(s.page->atlas_folder, QString());
+        QCOMPARE(s.page->map_label()->text(), QString("sky.map"));
+    }
+
+    // One Start searches every map of the atlas: the bar counts the maps,
+    // the dated JSON and CSV pair is written (no text result file, no
+    // debug.txt) and the curve opens on the Results page at its best epoch.
+    void an_atlas_search_writes_its_pair_and_opens_the_curve()
+    {
+        testing::ScratchDir scratch;
+        write_atlas_files();
+        Setup s;
+        s.app->show();
+        s.choose(s.page->pattern_button(), "pictured.ptn");
+        s.choose(s.page->atlas_button(), "atlas");
+        s.page->debug_check()->setChecked(true);
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        QVERIFY(s.page->cancel_button()->isVisible());
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        QCOMPARE(s.page->status()->progress_bar()->maximum(), 3);
+        QCOMPARE(s.page->status()->progress_bar()->value(), 3);
+        QCOMPARE(echo.text(), std::string());
+        QCOMPARE(QDir(".").entryList(QDir::Files),
+                 QStringList({todays_atlas_file("csv"), todays_atlas_file("json"), "pictured.ptn"}));
+
+        const AtlasResult written = read_atlas_result_file(todays_atlas_file("json"));
+        QCOMPARE(written.epochs.size(), std::size_t(3));
+        QCOMPARE(written.pattern.file.path, std::string("pictured.ptn"));
+        QCOMPARE(written.settings, (AtlasSettings{3.9, 0.4, 5}));
+        auto* results = static_cast<ResultsPage*>(s.app->framedict().at("ResultsPage"));
+        QCOMPARE(s.app->raised_page(), results);
+        QVERIFY(results->atlas());
+        QCOMPARE(*results->atlas(), written);
+        QVERIFY(results->epochs_view()->isVisibleTo(results));
+        const AtlasEpoch* best = best_epoch(written);
+        QVERIFY(best);
+        QCOMPARE(results->shown_epoch(), std::optional<std::size_t>(std::size_t(best - written.epochs.data())));
+        QCOMPARE(*results->chosen_candidate(), *best->best);
+    }
+
+    void cancel_stops_an_atlas_search_and_leaves_no_file()
+    {
+        testing::ScratchDir scratch;
+        write_atlas_files();
+        const QStringList inputs = QDir(".").entryList(QDir::Files);
+        Setup s;
+        s.app->show();
+        s.choose(s.page->pattern_button(), "pictured.ptn");
+        s.choose(s.page->atlas_button(), "atlas");
+        s.press_start();
+        QTest::mouseClick(s.page->cancel_button(), Qt::LeftButton);
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Cancelled);
+        QCOMPARE(QDir(".").entryList(QDir::Files), inputs);
+        QCOMPARE(s.app->raised_page(), s.page);
     }
 
     void a_tolerance_that_is_not_a_number_fails_in_red()

@@ -56,16 +56,8 @@ OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullop
 // and its atlas result, written to "sweep-atlas.json".
 AtlasResult small_sky_atlas()
 {
-    QDir().mkpath("atlas");
-    std::shared_ptr<const Map> first;
-    for (const int ybp : {0, 1000}) {
-        testing::write_small_sky_map("sky.map");
-        Map map = read_map_file("sky.map");
-        map.ybp = ybp;
-        write_map_file(map, QDir("atlas").filePath(map_file_name_for(ybp, false)));
-        if (!first) first = std::make_shared<const Map>(map);
-    }
-    const SidecarPattern pattern{{}, testing::small_sky_square(*first), std::nullopt};
+    const Map sky = testing::write_small_sky_atlas("atlas", {0, 1000});
+    const SidecarPattern pattern{{}, testing::small_sky_square(sky), std::nullopt};
     AtlasResult atlas = run_atlas_search(pattern, "atlas", {3.9, 0.4, 5});
     testing::write_text_file("sweep-atlas.json", atlas_result_json(atlas));
     return atlas;

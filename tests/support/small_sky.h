@@ -1,13 +1,16 @@
 #pragma once
 
 #include "pattern/marker_table.h"
+#include "starmap/atlas.h"
 #include "starmap/map.h"
 #include "starmap/map_file.h"
 
+#include <QDir>
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace orvane::testing {
@@ -39,6 +42,23 @@ inline MarkerTable small_sky_square(const Map& map)
                           400 - static_cast<int>(std::lround(radius * std::cos(bearing)))});
     }
     return number_markers(points);
+}
+
+// An atlas folder of the small sky (the same stars) at each of `ybps`,
+// its maps named as a series names them; returns its first map.
+inline Map write_small_sky_atlas(const QString& folder, std::initializer_list<int> ybps)
+{
+    QDir().mkpath(folder);
+    const QString scratch_map = QDir(folder).filePath("scratch.tmp");
+    write_small_sky_map(scratch_map);
+    const Map sky = read_map_file(scratch_map);
+    QFile::remove(scratch_map);
+    for (const int ybp : ybps) {
+        Map map = sky;
+        map.ybp = ybp;
+        write_map_file(map, QDir(folder).filePath(map_file_name_for(ybp, false)));
+    }
+    return sky;
 }
 
 }  // namespace orvane::testing
