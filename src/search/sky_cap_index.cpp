@@ -10,24 +10,23 @@ namespace orvane {
 SkyCapIndex::Grid::Grid(std::span<const UnitVector> stars, double size)
     : cell_size(size), cells_per_side(static_cast<int>(std::ceil(2 / size)))
 {
-    const std::size_t cells = std::size_t(cells_per_side) * cells_per_side * cells_per_side;
-    std::vector<std::uint32_t> cell_of_star(stars.size());
-    cell_start.assign(cells + 1, 0);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cell_and_star(stars.size());
     for (std::size_t s = 0; s < stars.size(); ++s) {
         const UnitVector& v = stars[s];
-        cell_of_star[s] = static_cast<std::uint32_t>(flat(cell_of(v[0]), cell_of(v[1]), cell_of(v[2])));
-        ++cell_start[cell_of_star[s] + 1];
+        cell_and_star[s] = {flat(cell_of(v[0]), cell_of(v[1]), cell_of(v[2])), static_cast<std::uint32_t>(s)};
     }
-    for (std::size_t c = 0; c < cells; ++c) cell_start[c + 1] += cell_start[c];
-    members.resize(stars.size());
-    std::vector<std::uint32_t> fill(cell_start.begin(), cell_start.end() - 1);
-    for (std::size_t s = 0; s < stars.size(); ++s) members[fill[cell_of_star[s]]++] = static_cast<std::uint32_t>(s);
+    std::sort(cell_and_star.begin(), cell_and_star.end());
+    cell_of_member.reserve(stars.size());
+    members.reserve(stars.size());
+    for (const auto& [cell, star] : cell_and_star) {
+        cell_of_member.push_back(cell);
+        members.push_back(star);
+    }
 }
 
 int SkyCapIndex::Grid::cell_of(double coordinate) const
 {
-    const int cell = static_cast<int>(std::floor((coordinate + 1) / cell_size));
-    return std::clamp(cell, 0, cells_per_side - 1);
+    return clamped_cell((coordinate + 1) / cell_size, cells_per_side);
 }
 
 std::size_t SkyCapIndex::Grid::flat(int x, int y, int z) const
@@ -63,7 +62,10 @@ void SkyCapIndex::collect(const UnitVector& direction, double chord, std::vector
     for (int x = low[0]; x <= high[0]; ++x) {
         for (int y = low[1]; y <= high[1]; ++y) {
             const std::size_t row = grid->flat(x, y, 0);
-            for (std::uint32_t i = grid->cell_start[row + low[2]]; i < grid->cell_start[row + high[2] + 1]; ++i) {
+            const auto& cells = grid->cell_of_member;
+            const auto first = std::lower_bound(cells.begin(), cells.end(), row + low[2]);
+            const auto last = std::upper_bound(first, cells.end(), row + high[2]);
+            for (auto i = std::size_t(first - cells.begin()); i < std::size_t(last - cells.begin()); ++i) {
                 const UnitVector& v = stars_[grid->members[i]];
                 const double dx = v[0] - direction[0];
                 const double dy = v[1] - direction[1];

@@ -9,6 +9,17 @@
 
 namespace orvane {
 
+// The cell of a uniform grid of `cells` cells holding a position measured
+// in cells from the grid's low edge, clamped into the grid (NaN: cell 0).
+// Truncation is the floor once negative positions are clamped away, and
+// costs no call into the maths library.
+inline int clamped_cell(double position, int cells)
+{
+    if (!(position >= 1)) return 0;
+    if (position >= cells) return cells - 1;
+    return static_cast<int>(position);
+}
+
 // The stars' unit vectors in uniform grids over the cube [-1, 1]^3, for
 // questions of the form "which stars lie within this angle of a direction".
 // The grids halve their cell size level by level, so that a question of
@@ -32,10 +43,14 @@ private:
         int cell_of(double coordinate) const;
         std::size_t flat(int x, int y, int z) const;
 
+        // Stars lie on the sphere, so nearly all of the cube's cells are
+        // empty: only the occupied ones are stored, as the sorted cell
+        // numbers of the members, and a row of cells is found by binary
+        // search. Building costs no more than sorting the stars.
         double cell_size;
         int cells_per_side;
-        std::vector<std::uint32_t> cell_start;  // cells_per_side^3 + 1 offsets into members
-        std::vector<std::uint32_t> members;     // star indices, grouped by cell, ascending within a cell
+        std::vector<std::uint64_t> cell_of_member;  // ascending
+        std::vector<std::uint32_t> members;         // star indices, grouped by cell, ascending within a cell
     };
 
     std::span<const UnitVector> stars_;
