@@ -178,10 +178,10 @@ struct StarCandidate {
     PlanePoint image;  // on the plane of the assignment (see Matcher::match_pair)
 };
 
-bool before(const StarCandidate& a, const StarCandidate& b)
-{
+// A function object, not a function: the sort inlines it.
+constexpr auto nearer_first = [](const StarCandidate& a, const StarCandidate& b) {
     return a.miss < b.miss || (a.miss == b.miss && a.star < b.star);
-}
+};
 
 // Order of the ranking: rms_fraction, then the HIP numbers in marker order.
 struct RankKey {
@@ -253,9 +253,15 @@ public:
         for (std::size_t anchor = first; anchor < last; ++anchor) {
             if (cancelled && cancelled()) throw Cancelled("the search was stopped");
             const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
-            if (index_) gather_local(anchor, plane, scratch.local, scratch.nearby);
-            for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
-                match_pair(static_cast<std::uint32_t>(anchor), partner, plane, scratch, best);
+            const auto partners = map_.neighbours_of(anchor);
+            scratch.partner_images.clear();
+            for (const std::uint32_t partner : partners) {
+                scratch.partner_images.push_back(image_on(plane, vectors_[partner]));
+            }
+            if (index_) gather_local(anchor, plane, scratch);
+            for (std::size_t i = 0; i < partners.size(); ++i) {
+                match_pair(static_cast<std::uint32_t>(anchor), partners[i], scratch.partner_images[i], plane, scratch,
+                           best);
             }
         }
         return best;
@@ -285,10 +291,7 @@ private:
         std::vector<LocalStar> unsorted;        // scratch of gather_local, kept to reuse its memory
         std::vector<std::uint32_t> cell_of_star;
 
-        int cell_of(double coordinate) const
-        {
-            return std::clamp(static_cast<int>(std::floor((coordinate + half_width) / cell)), 0, side - 1);
-        }
+        int cell_of(double coordinate) const { return clamped_cell((coordinate + half_width) / cell, side); }
     };
 
     // Places in a marker's candidate list.
@@ -312,8 +315,9 @@ private:
         }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
         std::vector<std::uint32_t> nearby;
-        std::vector<std::uint32_t> chosen;  // per marker, during the branch and bound
-        std::vector<PlanePoint> image;      // per marker: the chosen star's image
+        std::vector<std::optional<PlanePoint>> partner_images;  // of the current anchor's partners, in row order
+        std::vector<std::uint32_t> chosen;                      // per marker, during the branch and bound
+        std::vector<PlanePoint> image;                          // per marker: the chosen star's image
         std::vector<std::uint32_t> best;
         Pass pass = Pass::Acceptable;
         double best_residual = 0;
@@ -330,10 +334,9 @@ private:
         Domain& domain(std::size_t depth, std::size_t marker) { return domains[depth * candidates.size() + marker]; }
     };
 
-    void match_pair(std::uint32_t anchor, std::uint32_t partner, const GroupProjection& plane, Scratch& scratch,
-                    BestList& best) const
+    void match_pair(std::uint32_t anchor, std::uint32_t partner, const std::optional<PlanePoint>& partner_image,
+                    const GroupProjection& plane, Scratch& scratch, BestList& best) const
     {
-        const std::optional<PlanePoint> partner_image = image_on(plane, vectors_[partner]);
         if (!partner_image) return;
         const PlanePoint similarity = *partner_image / pattern_.offsets[pattern_.normalizer];
         const double scale = std::sqrt(std::norm(similarity));  // plane units per canvas pixel
@@ -344,6 +347,8 @@ private:
                             scratch.candidates[marker]);
             if (scratch.candidates[marker].empty()) return;
         }
+        // Sorted only now: most pairs end at a marker without a star.
+        for (const std::size_t marker : pattern_.order) keep_nearest(scratch.candidates[marker]);
         // The assignment is judged as the fit will judge it: on the plane
         // at the group's centroid, here that of the predicted positions,
         // which the matched stars' centroid differs from by a fraction of
@@ -421,14 +426,13 @@ private:
     // made once per anchor instead of once per pair. No prediction of a
     // pair lies further from the anchor than the partner's image scaled by
     // extent_px, so no candidate's image does either.
-    void gather_local(std::size_t anchor, const GroupProjection& plane, LocalGrid& local,
-                      std::vector<std::uint32_t>& nearby) const
+    void gather_local(std::size_t anchor, const GroupProjection& plane, Scratch& scratch) const
     {
+        LocalGrid& local = scratch.local;
+        std::vector<std::uint32_t>& nearby = scratch.nearby;
         double farthest = 0;
-        for (const std::uint32_t partner : map_.neighbours_of(anchor)) {
-            if (const std::optional<PlanePoint> image = image_on(plane, vectors_[partner])) {
-                farthest = std::max(farthest, std::norm(*image));
-            }
+        for (const std::optional<PlanePoint>& image : scratch.partner_images) {
+            if (image) farthest = std::max(farthest, std::norm(*image));
         }
         const double limit = std::sqrt(farthest) / std::abs(pattern_.offsets[pattern_.normalizer]) * pattern_.extent_px;
         const double angle = std::min(std::atan(limit) * (1 + 1e-9) + 1e-12, std::numbers::pi / 2);
@@ -461,8 +465,8 @@ private:
     }
 
     // The stars other than the anchor and the partner whose image lies
-    // within `reach` of `prediction`, nearest first, at most
-    // kMaxCandidatesPerMarker.
+    // within `reach` of `prediction`, in no order; keep_nearest then keeps
+    // the kMaxCandidatesPerMarker nearest.
     void find_candidates(const GroupProjection& plane, PlanePoint prediction, double reach, std::uint32_t anchor,
                          std::uint32_t partner, Scratch& scratch, std::vector<StarCandidate>& out) const
     {
@@ -488,8 +492,13 @@ private:
                 if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) break;
             }
         }
+    }
+
+    // The kMaxCandidatesPerMarker nearest of a marker's stars, nearest first.
+    static void keep_nearest(std::vector<StarCandidate>& out)
+    {
         const auto kept = out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), kMaxCandidatesPerMarker));
-        std::partial_sort(out.begin(), kept, out.end(), before);
+        std::partial_sort(out.begin(), kept, out.end(), nearer_first);
         out.erase(kept, out.end());
     }
 
