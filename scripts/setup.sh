@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpixman-1-dev
   qt6-svg-dev
+  libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   "$@"

@@ -1,5 +1,6 @@
 #include "common/json_writer.h"
 #include "common/sha256.h"
+#include "support/scratch_dir.h"
 
 #include <QByteArray>
 
@@ -81,6 +82,21 @@ TEST(Sha256, KnownDigests)
 {
     EXPECT_EQ(sha256_hex(QByteArray()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256_hex(QByteArray("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex(QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(sha256_hex(QByteArray(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// A file is hashed in pieces, as its bytes in one go are; a file that
+// cannot be opened has no digest.
+TEST(Sha256, OfAFileAsOfItsBytes)
+{
+    testing::ScratchDir scratch;
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i) bytes.append(char(i * 7919 % 251));
+    testing::write_text_file("bytes.bin", bytes.toStdString());
+    EXPECT_EQ(sha256_hex_of_file("bytes.bin"), sha256_hex(bytes));
+    EXPECT_EQ(sha256_hex_of_file("missing.bin"), std::nullopt);
 }
 
 }  // namespace
