@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot of the Results page under Xvfb: the shipped
-# example (examples/big-dipper.ptn) searched on the present-day map at
-# magnitude 4.5 with 100 neighbours and an angle tolerance of 1, as the
-# README's "First search" does it; the finished search opens its results in
-# the verified ranking with the radius shown.
-# Writes docs/results-page.png. Needs a build (scripts/run.sh or
-# scripts/test.sh).
+# Takes the README's screenshots of the Results page under Xvfb:
+# - the shipped example (examples/big-dipper.ptn) searched on the
+#   present-day map at magnitude 4.5 with 100 neighbours and an angle
+#   tolerance of 1, as the README's "First search" does it; the finished
+#   search opens its results in the verified ranking with the radius shown
+#   (docs/results-page.png);
+# - the example searched across the Star Map page's default series (121
+#   maps from 0 to 60 000 BP, magnitude 4.5, 100 neighbours) in one Start
+#   with "Choose atlas" at the default tolerances; the finished atlas search
+#   opens its epoch curve and the best epoch's match (docs/results-atlas.png).
+# Needs a build (scripts/run.sh or scripts/test.sh).
 #
 # The clicks are placed by window coordinates, which hold for Debian 12's
 # Qt 6 with its default fonts: check the picture after a change of layout.
@@ -25,21 +29,29 @@ cd "$work"
 "$build/src/cli/orvane-cli" atlas --latitude 45 --from 0 --to 0 --step 500 --magnitude 4.5 --neighbours 100 \
   --out "$work/Atlases/Atlas_45N_0k-0k" 2>/dev/null
 
-"$build/src/gui/orvane" >/dev/null &
-tool_pid=$!
-window=$(xdotool search --sync --name '^Orvane$' | head -1)
-sleep 1
-xdotool windowmove "$window" 0 0
+"$build/src/cli/orvane-cli" atlas --latitude 45 --from 0 --to 60000 --step 500 --magnitude 4.5 --neighbours 100 \
+  --out "$work/Atlases/Atlas_45N_0k-60k" 2>/dev/null
+
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
-click 375 195                                    # Start page: "Astrolabe"
-sleep 0.5
-click 375 53                                     # Choose a pattern
-sleep 1.5
-xdotool type --delay 10 "$example"
-xdotool key Return
-sleep 1
-click 375 99                                     # Choose a map
+# Starts the tool on the Astrolabe page with the example chosen.
+open_astrolabe_with_example() {
+  "$build/src/gui/orvane" >/dev/null &
+  tool_pid=$!
+  window=$(xdotool search --sync --name '^Orvane$' | head -1)
+  sleep 1
+  xdotool windowmove "$window" 0 0
+  click 375 195                                  # Start page: "Astrolabe"
+  sleep 0.5
+  click 375 53                                   # Choose a pattern
+  sleep 1.5
+  xdotool type --delay 10 "$example"
+  xdotool key Return
+  sleep 1
+}
+
+open_astrolabe_with_example
+click 328 99                                     # Choose a map
 sleep 1.5
 xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-0k/Map_0k BP.map"
 xdotool key Return
@@ -51,3 +63,17 @@ sleep 4
 xdotool windowsize "$window" 1500 950            # the Results page is shown now
 sleep 2
 import -window "$window" "$docs/results-page.png"
+kill "$tool_pid"
+wait "$tool_pid" 2>/dev/null || true
+
+open_astrolabe_with_example
+click 418 99                                     # Choose atlas
+sleep 1.5
+xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-60k"
+xdotool key Return
+sleep 1.5
+click 375 223                                    # Start
+sleep 20                                         # the whole series, then the Results page
+xdotool windowsize "$window" 1500 950
+sleep 2
+import -window "$window" "$docs/results-atlas.png"
