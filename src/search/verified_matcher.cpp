@@ -33,10 +33,11 @@ constexpr std::size_t kMaxAssignmentSteps = 100'000;
 constexpr double kPruningMargin = 1.25;
 constexpr std::size_t kAnchorsPerTask = 32;
 // A marker's stars are looked up in its anchor's grid (see gather_local)
-// when its reach touches at most this many cells, else in the index.
+// when its reach touches at most the area of this many of its squares (a
+// column's width on a side), else in the index.
 constexpr int kMostLocalCells = 25;
-// The finest grid's edge in chord units (about 1.1 degrees, a million
-// cells): about the smallest reach of a marker on the tool's maps.
+// The finest grid's edge in chord units (about 1.1 degrees): about the
+// smallest reach of a marker on the tool's maps.
 constexpr double kIndexCellSize = 0.02;
 
 UnitVector unit_vector_of(const Star& star)
@@ -280,18 +281,25 @@ private:
     };
 
     // The images on an anchor's plane of the stars a pair of that anchor
-    // may take (see gather_local), in a square grid of cells about as many
-    // as the stars: a lookup visits the few cells its reach touches.
+    // may take (see gather_local), in a grid of columns about as many as
+    // the square root of the stars, each cut into kRowsPerColumn times as
+    // many cells: the cells of a column follow each other in `stars`, so a
+    // lookup visits one contiguous run per column its reach touches, and
+    // the fine rows keep that run close to the reach.
     struct LocalGrid {
+        static constexpr int kRowsPerColumn = 4;
         double half_width = 0;  // the grid spans [-half_width, half_width] in x and y
-        double cell = 1;
-        int side = 1;
-        std::vector<std::uint32_t> cell_start;  // side * side + 1 offsets into stars
-        std::vector<LocalStar> stars;           // grouped by cell
+        double column_width = 1;
+        double row_height = 1;
+        int columns = 1;
+        int rows = 1;
+        std::vector<std::uint32_t> cell_start;  // columns * rows + 1 offsets into stars
+        std::vector<LocalStar> stars;           // grouped by cell, column by column
         std::vector<LocalStar> unsorted;        // scratch of gather_local, kept to reuse its memory
         std::vector<std::uint32_t> cell_of_star;
 
-        int cell_of(double coordinate) const { return clamped_cell((coordinate + half_width) / cell, side); }
+        int column_of(double x) const { return clamped_cell((x + half_width) / column_width, columns); }
+        int row_of(double y) const { return clamped_cell((y + half_width) / row_height, rows); }
     };
 
     // Places in a marker's candidate list.
@@ -445,14 +453,16 @@ private:
             if (image && std::norm(*image) <= kept) local.unsorted.push_back({star, *image});
         }
         local.half_width = limit * (1 + 1e-9) + 1e-12;
-        local.side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(local.unsorted.size()))), 1, 256);
-        local.cell = 2 * local.half_width / local.side;
-        const std::size_t cells = std::size_t(local.side) * local.side;
+        local.columns = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(local.unsorted.size()))), 1, 256);
+        local.rows = LocalGrid::kRowsPerColumn * local.columns;
+        local.column_width = 2 * local.half_width / local.columns;
+        local.row_height = 2 * local.half_width / local.rows;
+        const std::size_t cells = std::size_t(local.columns) * local.rows;
         local.cell_start.assign(cells + 1, 0);
         local.cell_of_star.clear();
         for (const LocalStar& star : local.unsorted) {
-            const auto cell = static_cast<std::uint32_t>(local.cell_of(star.image.real()) * local.side +
-                                                         local.cell_of(star.image.imag()));
+            const auto cell = static_cast<std::uint32_t>(local.column_of(star.image.real()) * local.rows +
+                                                         local.row_of(star.image.imag()));
             local.cell_of_star.push_back(cell);
             ++local.cell_start[cell + 1];
         }
@@ -520,19 +530,21 @@ private:
     static bool look_up_locally(const LocalGrid& local, PlanePoint prediction, double reach, std::uint32_t anchor,
                                 std::uint32_t partner, std::vector<StarCandidate>& out)
     {
-        const int x_low = local.cell_of(prediction.real() - reach);
-        const int x_high = local.cell_of(prediction.real() + reach);
-        const int y_low = local.cell_of(prediction.imag() - reach);
-        const int y_high = local.cell_of(prediction.imag() + reach);
-        if ((x_high - x_low + 1) * (y_high - y_low + 1) > kMostLocalCells) return false;
+        const int x_low = local.column_of(prediction.real() - reach);
+        const int x_high = local.column_of(prediction.real() + reach);
+        const int y_low = local.row_of(prediction.imag() - reach);
+        const int y_high = local.row_of(prediction.imag() + reach);
+        if ((x_high - x_low + 1) * (y_high - y_low + 1) > kMostLocalCells * LocalGrid::kRowsPerColumn) return false;
         out.clear();
+        const double reach_squared = reach * reach;
         for (int x = x_low; x <= x_high; ++x) {
-            const std::size_t row = std::size_t(x) * local.side;
+            const std::size_t row = std::size_t(x) * local.rows;
             for (std::uint32_t i = local.cell_start[row + y_low]; i < local.cell_start[row + y_high + 1]; ++i) {
                 const LocalStar& star = local.stars[i];
-                if (star.star == anchor || star.star == partner) continue;
                 const double miss = std::norm(star.image - prediction);
-                if (miss <= reach * reach) out.push_back({miss, star.star, star.image});
+                if (miss <= reach_squared && star.star != anchor && star.star != partner) {
+                    out.push_back({miss, star.star, star.image});
+                }
             }
         }
         return true;
