@@ -112,7 +112,7 @@ private slots:
     {
         const auto app = make_app();
         QCOMPARE(app->raised_page(), app->framedict().at("StartPage"));
-        QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{"Start Page", "Pages"}));
+        QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{"Start Page", "Pages", "Help"}));
         QCOMPARE(labels_of(pages_menu(*app)->actions()), (QStringList{"User Map", "Star Map", "Astrolabe", "Results"}));
     }
 
@@ -128,10 +128,13 @@ private slots:
                                    << "Start Page" << false << QStringList{}
                                    << QStringList{"User Map", "Star Map", "Astrolabe", "Results"}
                                    << QStringList{"UserMapPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
-        QTest::newRow("UserMapPage") << "UserMapPage"
-                                     << "User Map" << true << QStringList{}
-                                     << QStringList{"Start Page", "Star Map", "Astrolabe", "Results"}
-                                     << QStringList{"StartPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
+        QTest::newRow("UserMapPage")
+            << "UserMapPage"
+            << "User Map" << true
+            << QStringList{"Undo", "Redo",           "", "Zoom In", "Zoom Out", "Zoom to Fit", "Actual Size (1:1)",
+                           "",     "Recent patterns"}
+            << QStringList{"Start Page", "Star Map", "Astrolabe", "Results"}
+            << QStringList{"StartPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
         QTest::newRow("StarMapPage") << "StarMapPage"
                                      << "Star Map" << false << QStringList{}
                                      << QStringList{"Start Page", "User Map", "Astrolabe", "Results"}
@@ -160,7 +163,7 @@ private slots:
         for (int i = 0; i < entries.size(); ++i) {
             app->show_frame(page);
             QCOMPARE(app->raised_page(), app->framedict().at(page));
-            QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{own, "Pages"}));
+            QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{own, "Pages", "Help"}));
             QAction* own_entry = app->menuBar()->actions().at(0);
             QCOMPARE(own_entry->menu() != nullptr, own_is_drop_down);
             if (own_is_drop_down) {
@@ -171,6 +174,27 @@ private slots:
             QCOMPARE(labels_of(pages_menu(*app)->actions()), entries);
             pages_entry(*app, entries[i])->trigger();
             QCOMPARE(app->raised_page(), app->framedict().at(targets[i]));
+        }
+    }
+
+    void help_about_shows_the_version_licence_and_data_credits()
+    {
+        auto dialogs = std::make_unique<testing::FakeDialogs>();
+        testing::FakeDialogs& asked = *dialogs;
+        App app(std::move(dialogs));
+        for (const App::PageClass& page_class : App::frames) {
+            app.show_frame(page_class.name);
+            QMenu* help = app.menuBar()->actions().at(2)->menu();
+            QCOMPARE(labels_of(help->actions()), QStringList{"About Orvane"});
+            help->actions().at(0)->trigger();
+            QCOMPARE(asked.calls.back().kind, QString("about"));
+        }
+        const QString text = asked.calls.back().text;
+        for (const QString& part :
+             {QStringLiteral("Orvane " ORVANE_VERSION), QStringLiteral("Licence:"), QStringLiteral("Hipparcos"),
+              QStringLiteral("ESA"), QStringLiteral("IAU Catalog of Star Names (IAU WGSN)"),
+              QStringLiteral("Creative Commons Attribution"), QStringLiteral("CC0")}) {
+            QVERIFY2(text.contains(part), qPrintable(part));
         }
     }
 

@@ -7,6 +7,8 @@
 #include "widgets/canvas.h"
 
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <iostream>
@@ -38,7 +40,11 @@ struct Editor {
 
     Canvas& canvas() const { return *page->canvas(); }
 
-    void click(Qt::MouseButton button, QPoint at) const { QTest::mouseClick(page->canvas(), button, {}, at); }
+    // A click on canvas pixel `at`, wherever the view shows it.
+    void click(Qt::MouseButton button, QPoint at) const
+    {
+        QTest::mouseClick(canvas().viewport(), button, {}, canvas().viewport_rect(at).topLeft().toPoint());
+    }
 
     // Presses a button with the chooser answering `path`.
     void press(QPushButton* button, const QString& path) const
@@ -123,6 +129,12 @@ class UserMapPageTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The recent patterns are kept in settings of the test's own, never the user's.
+    void initTestCase()
+    {
+        QVERIFY(settings_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    }
     void init() { scratch_.emplace(); }
     void cleanup() { scratch_.reset(); }
 
@@ -219,22 +231,24 @@ private slots:
         QCOMPARE(editor.page->img_save().size(), drawn);
     }
 
-    void a_marker_under_an_image_survives_a_right_click_but_not_clear_canvas()
+    void an_import_goes_below_the_markers_placed_and_clear_canvas_keeps_it()
     {
         Editor editor;
         testing::CapturedStream echo(std::cout);
         testing::CapturedStream errors(std::cerr);
         editor.click(Qt::LeftButton, {120, 120});
+        editor.click(Qt::LeftButton, {130, 160});
         editor.import_image(saved_image({300, 200}, Qt::gray, "cover.png"));
+        // The image takes the next item number but lies below the markers.
+        QCOMPARE(editor.canvas().items(), (std::vector<int>{3, 1, 2}));
+        QCOMPARE(editor.canvas().item_at({120, 120}), std::optional<int>(1));
         editor.click(Qt::RightButton, {120, 120});
-        QCOMPARE(editor.ids(), std::vector<int>{1});
-        QVERIFY(errors.text().starts_with("delete marker: the item under the pointer (2) is not a marker"));
-        editor.save_pattern("under.ptn");
-        QCOMPARE(*read_pattern_file("under.ptn").marker_list, table({{120, 120}}));
+        QCOMPARE(editor.ids(), std::vector<int>{2});
+        QCOMPARE(errors.text(), std::string());
         const QImage held = editor.page->img_save();
         QTest::mouseClick(editor.page->clear_button(), Qt::LeftButton);
         QCOMPARE(editor.ids(), std::vector<int>{});
-        QCOMPARE(editor.canvas().items(), std::vector<int>{2});
+        QCOMPARE(editor.canvas().items(), std::vector<int>{3});
         QCOMPARE(editor.page->img_save(), held);
         editor.click(Qt::LeftButton, {500, 500});
         QCOMPARE(editor.ids(), std::vector<int>{1});
@@ -331,8 +345,9 @@ private slots:
         editor.click(Qt::LeftButton, {100, 100});
         editor.load_pattern("loaded.ptn");
         QCOMPARE(editor.ids(), (std::vector<int>{1, 2, 3}));
-        // The loaded image covers the earlier marker; the loaded markers lie above it.
-        QCOMPARE(editor.canvas().item_at({100, 100}), std::optional<int>(3));
+        // The loaded image goes below the earlier marker; the loaded markers lie above it.
+        QCOMPARE(editor.canvas().items(), (std::vector<int>{1, 3, 2, 4, 5}));
+        QCOMPARE(editor.canvas().item_at({100, 100}), std::optional<int>(2));
         QCOMPARE(editor.canvas().item_at({300, 300}), std::optional<int>(4));
         editor.save_pattern("merged.ptn");
         const PatternFile merged = read_pattern_file("merged.ptn");
@@ -446,6 +461,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir settings_;
     std::optional<testing::ScratchDir> scratch_;
 };
 

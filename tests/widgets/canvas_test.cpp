@@ -112,8 +112,9 @@ private slots:
         connect(&canvas, &Canvas::mouse_pressed, [&presses](const QMouseEvent& event) {
             presses.append({event.button(), event.position().toPoint()});
         });
-        QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(120, 45));
-        QTest::mouseClick(&canvas, Qt::RightButton, {}, QPoint(7, 190));
+        // Without a border and unscrolled at 100%, viewport pixels are canvas pixels.
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, QPoint(120, 45));
+        QTest::mouseClick(canvas.viewport(), Qt::RightButton, {}, QPoint(7, 190));
         QCOMPARE(presses.size(), 2);
         QCOMPARE(presses[0], qMakePair(Qt::LeftButton, QPoint(120, 45)));
         QCOMPARE(presses[1], qMakePair(Qt::RightButton, QPoint(7, 190)));
