@@ -1,16 +1,21 @@
 #include "gui/app.h"
 #include "common/error.h"
 #include "gui/application.h"
+#include "gui/astrolabe_page.h"
 #include "gui/error_guard.h"
 #include "gui/page.h"
+#include "gui/star_map_page.h"
 #include "gui/user_map_page.h"
 #include "support/captured_stream.h"
 #include "support/fake_dialogs.h"
 #include "support/scratch_dir.h"
 #include "widgets/canvas.h"
+#include "widgets/titled_slider.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -175,6 +180,24 @@ private slots:
             pages_entry(*app, entries[i])->trigger();
             QCOMPARE(app->raised_page(), app->framedict().at(targets[i]));
         }
+    }
+
+    void every_field_of_the_star_map_and_astrolabe_pages_has_a_tooltip()
+    {
+        const auto app = make_app();
+        const auto& star_map = *static_cast<StarMapPage*>(app->framedict().at("StarMapPage"));
+        const auto& astrolabe = *static_cast<AstrolabePage*>(app->framedict().at("AstrolabePage"));
+        const std::vector<const QWidget*> fields{
+            star_map.mag_scale(),      star_map.start_scale(),     star_map.end_scale(),       star_map.step_scale(),
+            star_map.position_entry(), star_map.neighbors_entry(), astrolabe.pattern_button(), astrolabe.map_button(),
+            astrolabe.dist_dev(),      astrolabe.ang_dev(),        astrolabe.radius(),         astrolabe.debug_check()};
+        for (const QWidget* field : fields) {
+            QVERIFY2(!field->toolTip().isEmpty(), field->metaObject()->className());
+        }
+        QCOMPARE(astrolabe.dist_dev()->toolTip(),
+                 QString("Distance tolerance: the largest difference in normalised distance allowed for each marker"));
+        QCOMPARE(astrolabe.ang_dev()->toolTip(),
+                 QString("Angle tolerance: the largest difference in bearing allowed for each marker, in degrees"));
     }
 
     void help_about_shows_the_version_licence_and_data_credits()
