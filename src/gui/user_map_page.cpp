@@ -21,6 +21,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,8 @@ const QString window_name = QStringLiteral("Orvane");
 // A 5-pixel groove: two lines of 2 pixels around a middle line of 1.
 constexpr int groove_line_width = 2;
 constexpr int groove_mid_line_width = 1;
-// The menu's zoom steps.
-constexpr double zoom_step = 1.25;
+// The menu's zoom steps: two doublings in four steps.
+const double zoom_step = std::sqrt(2.0);
 
 // The chooser's answer; a cancelled chooser ends the action.
 QString chosen(const QString& path, const char* action)

@@ -30,8 +30,9 @@ constexpr double ring_width = 2.0;
 constexpr double cross_gap = 2.0;
 constexpr int label_pixel_size = 12;
 constexpr double dimmed_opacity = 0.35;
-// One notch of the wheel with Ctrl zooms by this factor.
-constexpr double wheel_zoom_step = 1.25;
+// One notch of the wheel with Ctrl zooms by this factor: four notches
+// double the zoom, so that 100% and 400% are notches apart.
+const double wheel_zoom_step = std::pow(2.0, 0.25);
 constexpr double wheel_notch = 120.0;
 
 // An oval's box is drawn centred on the middle of its centre pixel.

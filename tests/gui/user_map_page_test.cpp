@@ -538,8 +538,8 @@ private slots:
                               modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(canvas.viewport(), &event);
         };
-        wheel(1, Qt::ControlModifier);
-        QCOMPARE(canvas.zoom(), 1.25);
+        wheel(4, Qt::ControlModifier);  // four notches double it
+        QCOMPARE(canvas.zoom(), 2.0);
         QVERIFY((canvas.canvas_pixel(pointer) - under).manhattanLength() <= 1);
         wheel(30, Qt::ControlModifier);
         QCOMPARE(canvas.zoom(), 8.0);
