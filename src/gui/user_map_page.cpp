@@ -287,6 +287,12 @@ void UserMapPage::undoable(const QString& text, Echo echo, Change change)
 
 void UserMapPage::press_on_canvas(const QMouseEvent& event)
 {
+    if (press_) {
+        // Another button during a drag: the marker goes back, nothing else happens.
+        canvas_->restore(press_->before.canvas);
+        press_.reset();
+        return;
+    }
     const QPoint at = event.position().toPoint();
     if (event.button() == Qt::LeftButton) {
         const std::optional<Canvas::ItemId> under = canvas_->item_at(at);

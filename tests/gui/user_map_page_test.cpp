@@ -635,6 +635,23 @@ private slots:
                              "3: {'ID': 3, 'x': 260, 'y': 230}, 4: {'ID': 4, 'x': 300, 'y': 300}}\n"));
     }
 
+    void another_button_during_a_drag_puts_the_marker_back()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.click(Qt::LeftButton, {200, 200});
+        const PageState placed(*editor.page);
+        QWidget* viewport = editor.canvas().viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, editor.on_viewport({200, 200}));
+        QTest::mouseMove(viewport, editor.on_viewport({250, 240}));
+        QCOMPARE(editor.canvas().bbox(1), Markers::box_at(250, 240));
+        QTest::mousePress(viewport, Qt::RightButton, {}, editor.on_viewport({250, 240}));
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, editor.on_viewport({250, 240}));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, editor.on_viewport({250, 240}));
+        QVERIFY(PageState(*editor.page) == placed);
+        QCOMPARE(editor.page->undo_stack().count(), 1);
+    }
+
     void undo_and_redo_restore_each_edit_exactly_data()
     {
         QTest::addColumn<QString>("edit");
