@@ -183,11 +183,11 @@ void UserMapPage::build_actions()
 
     const auto make = [this](const QString& text, const QString& keys, auto slot) {
         auto* action = new QAction(text, this);
-        action->setShortcut(QKeySequence(keys));
+        action->setShortcuts(QKeySequence::listFromString(keys));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    zoom_in_action_ = make(QStringLiteral("Zoom In"), QStringLiteral("Ctrl++"),
+    zoom_in_action_ = make(QStringLiteral("Zoom In"), QStringLiteral("Ctrl++; Ctrl+="),
                            [this] { canvas_->set_zoom(canvas_->zoom() * zoom_step); });
     zoom_out_action_ = make(QStringLiteral("Zoom Out"), QStringLiteral("Ctrl+-"),
                             [this] { canvas_->set_zoom(canvas_->zoom() / zoom_step); });

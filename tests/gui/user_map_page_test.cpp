@@ -552,6 +552,29 @@ private slots:
         QCOMPARE(canvas.bbox(1), QRectF(10, 10, 1000, 1000));
     }
 
+    void the_user_map_menu_zooms_in_out_to_fit_and_to_one_to_one()
+    {
+        Editor editor;
+        editor.import_image(saved_image({1000, 1000}, Qt::gray, "wall.png"));
+        QMenu* own = editor.app->menuBar()->actions().at(0)->menu();
+        const auto trigger = [own](const QString& text) {
+            for (QAction* action : own->actions()) {
+                if (action->text() == text) action->trigger();
+            }
+        };
+        Canvas& canvas = editor.canvas();
+        trigger("Actual Size (1:1)");
+        QCOMPARE(canvas.zoom(), 1.0);
+        trigger("Zoom In");
+        trigger("Zoom In");
+        QCOMPARE(canvas.zoom(), 2.0);
+        trigger("Zoom Out");
+        QCOMPARE(canvas.zoom(), std::sqrt(2.0));
+        trigger("Zoom to Fit");
+        QVERIFY(canvas.zoom() < 1.0);
+        QVERIFY(canvas.all_items_visible());
+    }
+
     void a_large_import_is_seen_whole_and_the_canvas_scrolls_at_one_to_one()
     {
         Editor editor;
