@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real window under Xvfb: the Start
 # page at the window's own geometry, and the User Map page, enlarged to show
-# the whole canvas, after importing a made-up rock wall with seven painted
-# dots and clicking a marker on each. Writes docs/start-page.png and
-# docs/user-map-page.png. Needs a build (scripts/run.sh or scripts/test.sh).
+# the whole canvas at 100%, after importing a made-up rock wall with seven
+# painted dots and clicking a marker on each; then, in the window's own
+# 750 by 500, the page zoomed to 400% about the first marker (eight notches
+# of Ctrl+wheel) and zoomed to fit (Ctrl+0). Writes docs/start-page.png,
+# docs/user-map-page.png, docs/user-map-400.png and docs/user-map-fit.png.
+# Needs a build (scripts/run.sh or scripts/test.sh).
 #
 # The clicks are placed by window coordinates, which hold for Debian 12's
 # Qt 6 with its default fonts: check the pictures after a change of layout.
@@ -51,7 +54,7 @@ import -window "$window" docs/start-page.png
 
 xdotool mousemove --window "$window" 375 63 click 1   # the Start page's "User Map"
 xdotool windowmove "$window" 100 100
-xdotool windowsize "$window" 1060 820
+xdotool windowsize "$window" 1060 860
 sleep 0.5
 xdotool mousemove --window "$window" 132 29 click 1   # "Import Image"
 xdotool search --sync --name '^Open$' >/dev/null
@@ -67,3 +70,15 @@ done
 sleep 0.5
 import -window "$window" docs/user-map-page.png
 tail -1 "$work/echo.txt"
+
+# Back to 750 by 500: the view keeps its top-left, so the first marker stays
+# where it was clicked.
+xdotool windowsize "$window" 750 500
+sleep 0.5
+xdotool mousemove --window "$window" $((10 + 430 * 1024 / 1400)) $((52 + 300 * 731 / 1000))
+xdotool keydown ctrl click --repeat 8 --delay 80 4 keyup ctrl
+sleep 0.5
+import -window "$window" docs/user-map-400.png
+xdotool key ctrl+0
+sleep 0.5
+import -window "$window" docs/user-map-fit.png

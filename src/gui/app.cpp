@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "about_text.h"
+
 #include "astrolabe_page.h"
 #include "common/error.h"
 #include "qt_dialogs.h"
@@ -69,6 +71,14 @@ App::~App()
 
 void App::closeEvent(QCloseEvent* event)
 {
+    for (const auto& [name, page] : framedict_) {
+        const QString unsaved = page->unsaved_work();
+        if (!unsaved.isEmpty() &&
+            !dialogs_->ask_yes_no(this, QStringLiteral("Quit?"), unsaved + QStringLiteral(" Quit without saving?"))) {
+            event->ignore();
+            return;
+        }
+    }
     const QString running = workers_.running_text();
     if (!running.isEmpty() &&
         !dialogs_->ask_yes_no(this, QStringLiteral("Quit?"), running + QStringLiteral(" Stop it and quit?"))) {
@@ -102,6 +112,11 @@ void App::show_atlas(const QString& path, AtlasResult atlas)
 {
     static_cast<ResultsPage*>(framedict_.at(QStringLiteral("ResultsPage")))->show_atlas(path, std::move(atlas));
     show_frame(QStringLiteral("ResultsPage"));
+}
+
+void App::show_about()
+{
+    dialogs_->about(this, QStringLiteral("About Orvane"), about_text());
 }
 
 Page* App::raised_page() const

@@ -50,6 +50,8 @@ public:
     // Shows the atlas result written to `path` (its curve and best epoch)
     // on the Results page and raises that page.
     void show_atlas(const QString& path, AtlasResult atlas);
+    // The About box: version, licence and the data's credits.
+    void show_about();
 
     // Every page under its class name; filled at construction, never changed.
     const std::map<QString, Page*>& framedict() const { return framedict_; }
@@ -67,7 +69,8 @@ public:
     Workers& workers() { return workers_; }
 
 protected:
-    // While a page's worker runs, asks "A build is running. Stop it and
+    // While a page holds unsaved work, asks whether to quit without saving
+    // it; while a page's worker runs, asks "A build is running. Stop it and
     // quit?" (or the search's text); Yes asks the workers to stop and lets
     // the window close, No keeps it open.
     void closeEvent(QCloseEvent* event) override;

@@ -93,6 +93,21 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
 {
     keep_toolkit_colours(*debug_check_);
+    pattern_button_->setToolTip(QStringLiteral("Pattern: the pattern file (*.ptn) whose markers are searched for"));
+    map_button_->setToolTip(QStringLiteral("Star map: the map file (*.map) of one epoch to search"));
+    atlas_button_->setToolTip(
+        QStringLiteral("Atlas: a series folder (its Map_*.map files) to search epoch by epoch, for the epoch "
+                       "whose sky fits the pattern best"));
+    dist_dev_->setToolTip(
+        QStringLiteral("Distance tolerance: the largest difference in normalised distance allowed for each marker"));
+    ang_dev_->setToolTip(
+        QStringLiteral("Angle tolerance: the largest difference in bearing allowed for each marker, in degrees"));
+    radius_->setToolTip(
+        QStringLiteral("Match radius: how near a star must lie to a marker to count for it, in percent of the "
+                       "pattern's RMS radius (above 0, at most 50)"));
+    debug_check_->setToolTip(
+        QStringLiteral("Debug file: also write debug.txt, every step of the search, in the "
+                       "working folder"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

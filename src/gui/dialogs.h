@@ -28,6 +28,8 @@ public:
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& initial_folder) = 0;
 
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An "About" box; `text` is rich text (HTML).
+    virtual void about(QWidget* parent, const QString& title, const QString& text) = 0;
     // True when the user answers Yes.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
 };

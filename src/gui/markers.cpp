@@ -23,13 +23,49 @@ MarkerTable Markers::marker_table() const
     return number_markers(positions);
 }
 
+QRectF Markers::box_at(int x, int y)
+{
+    return {QPointF(x - radius, y - radius), QPointF(x + radius, y + radius)};
+}
+
 void Markers::add_marker(int x, int y, Canvas& canvas, const QString& color)
 {
-    const QRectF box(QPointF(x - radius, y - radius), QPointF(x + radius, y + radius));
-    const Canvas::ItemId item = canvas.create_oval(box, QColor(color), {tag});
+    const Canvas::OvalLook look{.ring = true, .centre_cross = true, .label = QString::number(current_ID_)};
+    const Canvas::ItemId item = canvas.create_oval(box_at(x, y), QColor(color), {tag}, look);
     marker_list_.push_back({item, current_ID_, x, y});
     ++current_ID_;
+    echo();
+}
+
+void Markers::move_marker(Canvas::ItemId item, int x, int y, Canvas& canvas)
+{
+    const Entry* found = find(item);
+    if (!found) {
+        throw Error("move marker: item " + std::to_string(item) + " is not a marker");
+    }
+    canvas.set_bbox(item, box_at(x, y));
+    Entry& entry = marker_list_[static_cast<std::size_t>(found - marker_list_.data())];
+    entry.x = x;
+    entry.y = y;
+    echo();
+}
+
+const Markers::Entry* Markers::find(Canvas::ItemId item) const
+{
+    const auto entry = std::find_if(marker_list_.begin(), marker_list_.end(),
+                                    [item](const Markers::Entry& e) { return e.item == item; });
+    return entry == marker_list_.end() ? nullptr : &*entry;
+}
+
+void Markers::echo() const
+{
     *echo_ << marker_list_text() << '\n' << std::flush;
+}
+
+void Markers::restore(State state)
+{
+    current_ID_ = state.current_ID;
+    marker_list_ = std::move(state.marker_list);
 }
 
 void Markers::delete_marker(const QMouseEvent& event, Canvas& canvas)
@@ -40,12 +76,11 @@ void Markers::delete_marker(const QMouseEvent& event, Canvas& canvas)
         throw Error("delete marker: there is no item under the pointer at (" + std::to_string(pointer.x()) + ", " +
                     std::to_string(pointer.y()) + ")");
     }
-    const auto entry = std::find_if(marker_list_.begin(), marker_list_.end(),
-                                    [&current](const Markers::Entry& e) { return e.item == *current; });
-    if (entry == marker_list_.end()) {
+    const Entry* entry = find(*current);
+    if (!entry) {
         throw Error("delete marker: the item under the pointer (" + std::to_string(*current) + ") is not a marker");
     }
-    marker_list_.erase(entry);
+    marker_list_.erase(marker_list_.begin() + (entry - marker_list_.data()));
     canvas.delete_item(*current);
 }
 

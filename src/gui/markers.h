@@ -3,6 +3,7 @@
 #include "pattern/marker_table.h"
 #include "widgets/canvas.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <iosfwd>
@@ -13,10 +14,11 @@ class QMouseEvent;
 
 namespace orvane {
 
-// The marker set of the pattern editor: draws each marker as a filled
-// circle tagged "marker" on the canvas it is handed, numbers it, keeps one
-// entry per marker in the order of addition, and deletes one marker or all
-// of them. It holds no reference to the canvas.
+// The marker set of the pattern editor: draws each marker as one canvas
+// item tagged "marker" (a ring of radius 7 in the caller's colour with a
+// thin cross at its centre and its number beside it), keeps one entry per
+// marker in the order of addition, moves markers, and deletes one marker or
+// all of them. It holds no reference to the canvas.
 //
 // After each addition the whole set is echoed as one line, keyed by canvas
 // item number, e.g.
@@ -35,6 +37,12 @@ public:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    // Everything the set holds, for undoing a change.
+    struct State {
+        int current_ID = 1;
+        std::vector<Entry> marker_list;
+    };
+
     static constexpr int radius = 7;  // of every marker circle, in pixels
     static inline const QString tag = QStringLiteral("marker");
 
@@ -50,6 +58,12 @@ public:
     MarkerTable marker_table() const;
 
     void add_marker(int x, int y, Canvas& canvas, const QString& color);
+    // Moves the marker shown by `item` to (x, y), keeping its number and
+    // place in the table, and echoes the table. Throws Error, changing
+    // nothing, when `item` is not a marker.
+    void move_marker(Canvas::ItemId item, int x, int y, Canvas& canvas);
+    // The entry of the marker shown by `item`, or null.
+    const Entry* find(Canvas::ItemId item) const;
     // Deletes the topmost item under the click if it is a marker. Throws
     // Error, changing nothing, when there is no item there or it is not a
     // marker (the reference image lying over a marker, for instance).
@@ -59,6 +73,15 @@ public:
 
     // The echo line's text, without the line end.
     std::string marker_list_text() const;
+    // Writes the echo line.
+    void echo() const;
+
+    State state() const { return {current_ID_, marker_list_}; }
+    // Takes `state` back; the canvas is restored by its own state.
+    void restore(State state);
+
+    // The box of a marker centred on (x, y).
+    static QRectF box_at(int x, int y);
 
 private:
     int current_ID_ = 1;

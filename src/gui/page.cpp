@@ -54,10 +54,19 @@ QMenuBar* Page::menubar(App& root) const
                 guarded([&root, page_name = link.page_name] { root.show_frame(page_name); }));
     }
     bar->addMenu(pages);
+    auto* help = new QMenu(QStringLiteral("Help"), bar);
+    QAction* about = help->addAction(QStringLiteral("About Orvane"));
+    connect(about, &QAction::triggered, &root, guarded([&root] { root.show_about(); }));
+    bar->addMenu(help);
     return bar;
 }
 
 void Page::fill_own_menu(QMenu&) const {}
+
+QString Page::unsaved_work() const
+{
+    return {};
+}
 
 QLabel* Page::make_label(const QString& text) const
 {

@@ -26,7 +26,8 @@ struct PageColours {
 
 // A page's menu bar: a first entry bearing the page's name (a command
 // without action, or a drop-down that the page fills), then the drop-down
-// "Pages" with the four other pages, each raised through App::show_frame.
+// "Pages" with the four other pages, each raised through App::show_frame,
+// then "Help" (the same on every page).
 struct PageMenu {
     struct Link {
         QString label;
@@ -59,8 +60,12 @@ public:
     const QString c_button;
     const QString c_text;
 
-    // A new menu bar whose parent is `root`, not yet installed.
+    // A new menu bar whose parent is `root`, not yet installed: the page's
+    // own entry, "Pages", and "Help".
     QMenuBar* menubar(App& root) const;
+    // What closing the window now would lose ("The pattern has unsaved
+    // changes."), or empty when nothing; none by default.
+    virtual QString unsaved_work() const;
 
 protected:
     // `location` is the page container, which becomes the parent.

@@ -35,6 +35,11 @@ void QtDialogs::warning(QWidget* parent, const QString& title, const QString& te
     QMessageBox::warning(parent, title, text);
 }
 
+void QtDialogs::about(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::about(parent, title, text);
+}
+
 bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text)
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

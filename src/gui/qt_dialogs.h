@@ -11,6 +11,7 @@ public:
     QString save_file(QWidget* parent, const FileType& type) override;
     QString choose_folder(QWidget* parent, const QString& title, const QString& initial_folder) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void about(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
 };
 

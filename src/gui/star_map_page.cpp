@@ -85,6 +85,16 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
     mag_scale_->set_value(4.5);
     end_scale_->set_value(60000);
     step_scale_->set_value(500);
+    mag_scale_->setToolTip(
+        QStringLiteral("Magnitude: the faintest stars kept, in visual magnitudes (larger is fainter)"));
+    start_scale_->setToolTip(QStringLiteral("Initial year: the first epoch of the series, in years before present"));
+    end_scale_->setToolTip(QStringLiteral("Final year: the last epoch of the series, in years before present"));
+    step_scale_->setToolTip(QStringLiteral("Step size: the years between two epochs of the series"));
+    position_entry_->setToolTip(
+        QStringLiteral("Position: the observer's latitude in whole degrees north (0 to 90); stars that never rise "
+                       "there are left out"));
+    neighbors_entry_->setToolTip(
+        QStringLiteral("Neighbours: how many nearest stars each star is compared with (1 to 5000)"));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);

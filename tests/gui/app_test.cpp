@@ -1,16 +1,21 @@
 #include "gui/app.h"
 #include "common/error.h"
 #include "gui/application.h"
+#include "gui/astrolabe_page.h"
 #include "gui/error_guard.h"
 #include "gui/page.h"
+#include "gui/star_map_page.h"
 #include "gui/user_map_page.h"
 #include "support/captured_stream.h"
 #include "support/fake_dialogs.h"
 #include "support/scratch_dir.h"
 #include "widgets/canvas.h"
+#include "widgets/titled_slider.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -112,7 +117,7 @@ private slots:
     {
         const auto app = make_app();
         QCOMPARE(app->raised_page(), app->framedict().at("StartPage"));
-        QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{"Start Page", "Pages"}));
+        QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{"Start Page", "Pages", "Help"}));
         QCOMPARE(labels_of(pages_menu(*app)->actions()), (QStringList{"User Map", "Star Map", "Astrolabe", "Results"}));
     }
 
@@ -128,10 +133,13 @@ private slots:
                                    << "Start Page" << false << QStringList{}
                                    << QStringList{"User Map", "Star Map", "Astrolabe", "Results"}
                                    << QStringList{"UserMapPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
-        QTest::newRow("UserMapPage") << "UserMapPage"
-                                     << "User Map" << true << QStringList{}
-                                     << QStringList{"Start Page", "Star Map", "Astrolabe", "Results"}
-                                     << QStringList{"StartPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
+        QTest::newRow("UserMapPage")
+            << "UserMapPage"
+            << "User Map" << true
+            << QStringList{"Undo", "Redo",           "", "Zoom In", "Zoom Out", "Zoom to Fit", "Actual Size (1:1)",
+                           "",     "Recent patterns"}
+            << QStringList{"Start Page", "Star Map", "Astrolabe", "Results"}
+            << QStringList{"StartPage", "StarMapPage", "AstrolabePage", "ResultsPage"};
         QTest::newRow("StarMapPage") << "StarMapPage"
                                      << "Star Map" << false << QStringList{}
                                      << QStringList{"Start Page", "User Map", "Astrolabe", "Results"}
@@ -160,7 +168,7 @@ private slots:
         for (int i = 0; i < entries.size(); ++i) {
             app->show_frame(page);
             QCOMPARE(app->raised_page(), app->framedict().at(page));
-            QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{own, "Pages"}));
+            QCOMPARE(labels_of(app->menuBar()->actions()), (QStringList{own, "Pages", "Help"}));
             QAction* own_entry = app->menuBar()->actions().at(0);
             QCOMPARE(own_entry->menu() != nullptr, own_is_drop_down);
             if (own_is_drop_down) {
@@ -171,6 +179,45 @@ private slots:
             QCOMPARE(labels_of(pages_menu(*app)->actions()), entries);
             pages_entry(*app, entries[i])->trigger();
             QCOMPARE(app->raised_page(), app->framedict().at(targets[i]));
+        }
+    }
+
+    void every_field_of_the_star_map_and_astrolabe_pages_has_a_tooltip()
+    {
+        const auto app = make_app();
+        const auto& star_map = *static_cast<StarMapPage*>(app->framedict().at("StarMapPage"));
+        const auto& astrolabe = *static_cast<AstrolabePage*>(app->framedict().at("AstrolabePage"));
+        const std::vector<const QWidget*> fields{
+            star_map.mag_scale(),      star_map.start_scale(),     star_map.end_scale(),       star_map.step_scale(),
+            star_map.position_entry(), star_map.neighbors_entry(), astrolabe.pattern_button(), astrolabe.map_button(),
+            astrolabe.dist_dev(),      astrolabe.ang_dev(),        astrolabe.radius(),         astrolabe.debug_check()};
+        for (const QWidget* field : fields) {
+            QVERIFY2(!field->toolTip().isEmpty(), field->metaObject()->className());
+        }
+        QCOMPARE(astrolabe.dist_dev()->toolTip(),
+                 QString("Distance tolerance: the largest difference in normalised distance allowed for each marker"));
+        QCOMPARE(astrolabe.ang_dev()->toolTip(),
+                 QString("Angle tolerance: the largest difference in bearing allowed for each marker, in degrees"));
+    }
+
+    void help_about_shows_the_version_licence_and_data_credits()
+    {
+        auto dialogs = std::make_unique<testing::FakeDialogs>();
+        testing::FakeDialogs& asked = *dialogs;
+        App app(std::move(dialogs));
+        for (const App::PageClass& page_class : App::frames) {
+            app.show_frame(page_class.name);
+            QMenu* help = app.menuBar()->actions().at(2)->menu();
+            QCOMPARE(labels_of(help->actions()), QStringList{"About Orvane"});
+            help->actions().at(0)->trigger();
+            QCOMPARE(asked.calls.back().kind, QString("about"));
+        }
+        const QString text = asked.calls.back().text;
+        for (const QString& part : {QStringLiteral("Orvane " ORVANE_VERSION),
+                                    QStringLiteral("Licence:</b> MIT License"), QStringLiteral("Hipparcos"),
+                                    QStringLiteral("ESA"), QStringLiteral("IAU Catalog of Star Names (IAU WGSN)"),
+                                    QStringLiteral("Creative Commons Attribution"), QStringLiteral("CC0")}) {
+            QVERIFY2(text.contains(part), qPrintable(part));
         }
     }
 

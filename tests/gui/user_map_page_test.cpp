@@ -6,10 +6,20 @@
 #include "support/scratch_dir.h"
 #include "widgets/canvas.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
+#include <QWheelEvent>
 
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,7 +48,24 @@ struct Editor {
 
     Canvas& canvas() const { return *page->canvas(); }
 
-    void click(Qt::MouseButton button, QPoint at) const { QTest::mouseClick(page->canvas(), button, {}, at); }
+    // A click on canvas pixel `at`, wherever the view shows it.
+    void click(Qt::MouseButton button, QPoint at) const
+    {
+        QTest::mouseClick(canvas().viewport(), button, {}, canvas().viewport_rect(at).topLeft().toPoint());
+    }
+
+    QPoint on_viewport(QPoint at) const { return canvas().viewport_rect(at).topLeft().toPoint(); }
+
+    // Presses on canvas pixel `from`, moves through `to` with the button
+    // held, and releases there.
+    void drag(QPoint from, QPoint to) const
+    {
+        QWidget* viewport = canvas().viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, on_viewport(from));
+        QTest::mouseMove(viewport, (on_viewport(from) + on_viewport(to)) / 2);
+        QTest::mouseMove(viewport, on_viewport(to));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, on_viewport(to));
+    }
 
     // Presses a button with the chooser answering `path`.
     void press(QPushButton* button, const QString& path) const
@@ -83,6 +110,7 @@ struct Editor {
 // What the page holds, to check that a failed action changed nothing.
 struct PageState {
     std::vector<Canvas::ItemId> items;
+    std::vector<QRectF> boxes;
     std::vector<Markers::Entry> markers;
     int current_ID;
     QImage img_save;
@@ -95,6 +123,9 @@ struct PageState {
           img_save(page.img_save()),
           img_key(page.img().cacheKey())
     {
+        for (Canvas::ItemId item : items) {
+            boxes.push_back(page.canvas()->bbox(item));
+        }
     }
     friend bool operator==(const PageState&, const PageState&) = default;
 };
@@ -123,6 +154,12 @@ class UserMapPageTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The recent patterns are kept in settings of the test's own, never the user's.
+    void initTestCase()
+    {
+        QVERIFY(settings_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    }
     void init() { scratch_.emplace(); }
     void cleanup() { scratch_.reset(); }
 
@@ -219,22 +256,24 @@ private slots:
         QCOMPARE(editor.page->img_save().size(), drawn);
     }
 
-    void a_marker_under_an_image_survives_a_right_click_but_not_clear_canvas()
+    void an_import_goes_below_the_markers_placed_and_clear_canvas_keeps_it()
     {
         Editor editor;
         testing::CapturedStream echo(std::cout);
         testing::CapturedStream errors(std::cerr);
         editor.click(Qt::LeftButton, {120, 120});
+        editor.click(Qt::LeftButton, {130, 160});
         editor.import_image(saved_image({300, 200}, Qt::gray, "cover.png"));
+        // The image takes the next item number but lies below the markers.
+        QCOMPARE(editor.canvas().items(), (std::vector<int>{3, 1, 2}));
+        QCOMPARE(editor.canvas().item_at({120, 120}), std::optional<int>(1));
         editor.click(Qt::RightButton, {120, 120});
-        QCOMPARE(editor.ids(), std::vector<int>{1});
-        QVERIFY(errors.text().starts_with("delete marker: the item under the pointer (2) is not a marker"));
-        editor.save_pattern("under.ptn");
-        QCOMPARE(*read_pattern_file("under.ptn").marker_list, table({{120, 120}}));
+        QCOMPARE(editor.ids(), std::vector<int>{2});
+        QCOMPARE(errors.text(), std::string());
         const QImage held = editor.page->img_save();
         QTest::mouseClick(editor.page->clear_button(), Qt::LeftButton);
         QCOMPARE(editor.ids(), std::vector<int>{});
-        QCOMPARE(editor.canvas().items(), std::vector<int>{2});
+        QCOMPARE(editor.canvas().items(), std::vector<int>{3});
         QCOMPARE(editor.page->img_save(), held);
         editor.click(Qt::LeftButton, {500, 500});
         QCOMPARE(editor.ids(), std::vector<int>{1});
@@ -331,8 +370,9 @@ private slots:
         editor.click(Qt::LeftButton, {100, 100});
         editor.load_pattern("loaded.ptn");
         QCOMPARE(editor.ids(), (std::vector<int>{1, 2, 3}));
-        // The loaded image covers the earlier marker; the loaded markers lie above it.
-        QCOMPARE(editor.canvas().item_at({100, 100}), std::optional<int>(3));
+        // The loaded image goes below the earlier marker; the loaded markers lie above it.
+        QCOMPARE(editor.canvas().items(), (std::vector<int>{1, 3, 2, 4, 5}));
+        QCOMPARE(editor.canvas().item_at({100, 100}), std::optional<int>(2));
         QCOMPARE(editor.canvas().item_at({300, 300}), std::optional<int>(4));
         editor.save_pattern("merged.ptn");
         const PatternFile merged = read_pattern_file("merged.ptn");
@@ -445,7 +485,430 @@ private slots:
         QVERIFY(errors.text().starts_with("image-only.ptn: the pattern has no marker table"));
     }
 
+    void clicks_land_on_the_canvas_pixel_under_the_pointer_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPoint>("scroll");   // scroll bar values; (-1, -1): at their start
+        QTest::addColumn<QPoint>("pointer");  // in the viewport
+        QTest::addColumn<QPoint>("expected");
+        // Canvas x = floor((pointer + offset) / zoom), the offset being the
+        // scroll in whole screen pixels: at their start the bars stand at
+        // 5 × zoom, the border's width (truncated: 2 at 50%), so that at 100%
+        // canvas positions are the widget's, border included.
+        QTest::newRow("100%") << 1.0 << QPoint(-1, -1) << QPoint(100, 50) << QPoint(105, 55);
+        QTest::newRow("50%") << 0.5 << QPoint(-1, -1) << QPoint(100, 50) << QPoint(204, 104);
+        QTest::newRow("50%, odd pixel") << 0.5 << QPoint(-1, -1) << QPoint(101, 51) << QPoint(206, 106);
+        QTest::newRow("300%") << 3.0 << QPoint(-1, -1) << QPoint(100, 50) << QPoint(38, 21);
+        QTest::newRow("300%, scrolled") << 3.0 << QPoint(615, 315) << QPoint(100, 50) << QPoint(238, 121);
+        QTest::newRow("300%, last third of a pixel") << 3.0 << QPoint(615, 315) << QPoint(101, 52) << QPoint(238, 122);
+    }
+
+    void clicks_land_on_the_canvas_pixel_under_the_pointer()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QPoint, scroll);
+        QFETCH(QPoint, pointer);
+        QFETCH(QPoint, expected);
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.import_image(saved_image({1000, 1000}, Qt::gray, "large.png"));
+        Canvas& canvas = editor.canvas();
+        canvas.set_zoom(zoom);
+        QCOMPARE(canvas.zoom(), zoom);
+        canvas.horizontalScrollBar()->setValue(scroll.x() >= 0 ? scroll.x() : canvas.horizontalScrollBar()->minimum());
+        canvas.verticalScrollBar()->setValue(scroll.y() >= 0 ? scroll.y() : canvas.verticalScrollBar()->minimum());
+        const std::size_t echoed = echo.text().size();
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, pointer);
+        QCOMPARE(echo.text().substr(echoed),
+                 QString("{2: {'ID': 1, 'x': %1, 'y': %2}}\n").arg(expected.x()).arg(expected.y()).toStdString());
+        // The pixel stored is the one drawn under the pointer.
+        QVERIFY(canvas.viewport_rect(expected).contains(QPointF(pointer)));
+    }
+
+    void ctrl_wheel_zooms_about_the_pointer_within_25_to_800_percent()
+    {
+        Editor editor;
+        editor.import_image(saved_image({1000, 1000}, Qt::gray, "wall.png"));
+        Canvas& canvas = editor.canvas();
+        canvas.set_zoom(1.0);
+        const QPointF pointer(300, 200);
+        const QPoint under = canvas.canvas_pixel(pointer);
+        const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(pointer, canvas.viewport()->mapToGlobal(pointer), {}, {0, 120 * notches}, Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(canvas.viewport(), &event);
+        };
+        wheel(4, Qt::ControlModifier);  // four notches double it
+        QCOMPARE(canvas.zoom(), 2.0);
+        QVERIFY((canvas.canvas_pixel(pointer) - under).manhattanLength() <= 1);
+        wheel(30, Qt::ControlModifier);
+        QCOMPARE(canvas.zoom(), 8.0);
+        QVERIFY((canvas.canvas_pixel(pointer) - under).manhattanLength() <= 1);
+        wheel(-40, Qt::ControlModifier);
+        QCOMPARE(canvas.zoom(), 0.25);
+        wheel(1, Qt::NoModifier);  // scrolls, does not zoom
+        QCOMPARE(canvas.zoom(), 0.25);
+        // Zooming changes only the view.
+        QCOMPARE(canvas.bbox(1), QRectF(10, 10, 1000, 1000));
+    }
+
+    void the_user_map_menu_zooms_in_out_to_fit_and_to_one_to_one()
+    {
+        Editor editor;
+        editor.import_image(saved_image({1000, 1000}, Qt::gray, "wall.png"));
+        QMenu* own = editor.app->menuBar()->actions().at(0)->menu();
+        const auto trigger = [own](const QString& text) {
+            for (QAction* action : own->actions()) {
+                if (action->text() == text) action->trigger();
+            }
+        };
+        Canvas& canvas = editor.canvas();
+        trigger("Actual Size (1:1)");
+        QCOMPARE(canvas.zoom(), 1.0);
+        trigger("Zoom In");
+        trigger("Zoom In");
+        QCOMPARE(canvas.zoom(), 2.0);
+        trigger("Zoom Out");
+        QCOMPARE(canvas.zoom(), std::sqrt(2.0));
+        trigger("Zoom to Fit");
+        QVERIFY(canvas.zoom() < 1.0);
+        QVERIFY(canvas.all_items_visible());
+    }
+
+    void a_large_import_is_seen_whole_and_the_canvas_scrolls_at_one_to_one()
+    {
+        Editor editor;
+        editor.app->resize(750, 500);
+        editor.import_image(saved_image({1024, 731}, Qt::gray, "photo.png"));
+        Canvas& canvas = editor.canvas();
+        QVERIFY(canvas.zoom() < 1.0);
+        QVERIFY(canvas.all_items_visible());
+        canvas.set_zoom(1.0);
+        QVERIFY(!canvas.all_items_visible());
+        QVERIFY(canvas.horizontalScrollBar()->maximum() > canvas.horizontalScrollBar()->minimum());
+        QVERIFY(canvas.verticalScrollBar()->maximum() > canvas.verticalScrollBar()->minimum());
+        // The bottom-right image pixel can be reached and clicked.
+        canvas.horizontalScrollBar()->setValue(canvas.horizontalScrollBar()->maximum());
+        canvas.verticalScrollBar()->setValue(canvas.verticalScrollBar()->maximum());
+        testing::CapturedStream echo(std::cout);
+        editor.click(Qt::LeftButton, {1033, 740});
+        QCOMPARE(echo.text(), std::string("{2: {'ID': 1, 'x': 1033, 'y': 740}}\n"));
+        QVERIFY(canvas.viewport()->rect().contains(editor.on_viewport({1033, 740})));
+    }
+
+    void markers_are_numbered_rings_that_leave_the_dot_visible()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.import_image(saved_image({100, 100}, Qt::red, "dot.png"));
+        editor.click(Qt::LeftButton, {50, 50});
+        Canvas& canvas = editor.canvas();
+        canvas.set_zoom(4.0);
+        canvas.horizontalScrollBar()->setValue(canvas.horizontalScrollBar()->minimum());
+        canvas.verticalScrollBar()->setValue(canvas.verticalScrollBar()->minimum());
+        const QImage shot = canvas.viewport()->grab().toImage();
+        const auto colour_at = [&](QPoint pixel) {
+            return shot.pixelColor(canvas.viewport_rect(pixel).center().toPoint());
+        };
+        QCOMPARE(colour_at({50, 50}), QColor(Qt::red));  // the centre pixel stays visible
+        const QColor ring = colour_at({50 + Markers::radius, 50});
+        QVERIFY2(std::min({ring.red(), ring.green(), ring.blue()}) > 230, qPrintable(ring.name()));
+        QCOMPARE(colour_at({50 + Markers::radius / 2, 50 + Markers::radius / 2}), QColor(Qt::red));
+        // One canvas item per marker, as the echo shows.
+        QCOMPARE(canvas.items(), (std::vector<int>{1, 2}));
+        QCOMPARE(canvas.fill(2), QColor("white"));
+        QCOMPARE(canvas.bbox(2), QRectF(QPointF(43, 43), QPointF(57, 57)));
+    }
+
+    void markers_outside_the_image_are_dimmed()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.click(Qt::LeftButton, {300, 300});
+        QVERIFY(!editor.canvas().dimmed(1));  // no image: nothing to be outside of
+        editor.import_image(saved_image({100, 100}, Qt::gray, "small.png"));
+        editor.click(Qt::LeftButton, {50, 50});
+        QVERIFY(editor.canvas().dimmed(1));
+        QVERIFY(!editor.canvas().dimmed(3));
+        editor.drag({300, 300}, {60, 60});
+        QVERIFY(!editor.canvas().dimmed(1));
+        QCOMPARE(editor.page->markers().marker_table(), table({{60, 60}, {50, 50}}));
+    }
+
+    void a_drag_moves_a_marker_and_a_click_on_one_adds_another()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.click(Qt::LeftButton, {200, 200});
+        editor.click(Qt::LeftButton, {300, 300});
+        std::size_t echoed = echo.text().size();
+        editor.drag({202, 199}, {260, 230});
+        QCOMPARE(echo.text().substr(echoed),
+                 std::string("{1: {'ID': 1, 'x': 260, 'y': 230}, 2: {'ID': 2, 'x': 300, 'y': 300}}\n"));
+        QCOMPARE(editor.canvas().bbox(1), Markers::box_at(260, 230));
+        // A press and release on a marker, or a move shorter than the drag
+        // distance, adds a marker there.
+        echoed = echo.text().size();
+        editor.click(Qt::LeftButton, {260, 230});
+        editor.drag({300, 300}, {301, 300});
+        QCOMPARE(echo.text().substr(echoed),
+                 std::string("{1: {'ID': 1, 'x': 260, 'y': 230}, 2: {'ID': 2, 'x': 300, 'y': 300}, "
+                             "3: {'ID': 3, 'x': 260, 'y': 230}}\n"
+                             "{1: {'ID': 1, 'x': 260, 'y': 230}, 2: {'ID': 2, 'x': 300, 'y': 300}, "
+                             "3: {'ID': 3, 'x': 260, 'y': 230}, 4: {'ID': 4, 'x': 300, 'y': 300}}\n"));
+    }
+
+    void another_button_during_a_drag_puts_the_marker_back()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.click(Qt::LeftButton, {200, 200});
+        const PageState placed(*editor.page);
+        QWidget* viewport = editor.canvas().viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, editor.on_viewport({200, 200}));
+        QTest::mouseMove(viewport, editor.on_viewport({250, 240}));
+        QCOMPARE(editor.canvas().bbox(1), Markers::box_at(250, 240));
+        QTest::mousePress(viewport, Qt::RightButton, {}, editor.on_viewport({250, 240}));
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, editor.on_viewport({250, 240}));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, editor.on_viewport({250, 240}));
+        QVERIFY(PageState(*editor.page) == placed);
+        QCOMPARE(editor.page->undo_stack().count(), 1);
+    }
+
+    void undo_and_redo_restore_each_edit_exactly_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("echoes");
+        QTest::newRow("add") << "add" << true;
+        QTest::newRow("delete") << "delete" << true;
+        QTest::newRow("move") << "move" << true;
+        QTest::newRow("clear") << "clear" << false;
+        QTest::newRow("import") << "import" << false;
+        QTest::newRow("load") << "load" << false;
+    }
+
+    void undo_and_redo_restore_each_edit_exactly()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, echoes);
+        testing::CapturedStream echo(std::cout);
+        write_pattern_file({table({{400, 400}, {420, 410}}), flat_image({500, 450}, Qt::black)}, "other.ptn");
+        Editor editor;
+        editor.import_image(saved_image({300, 200}, Qt::darkGreen, "first.png"));
+        editor.click(Qt::LeftButton, {100, 100});
+        editor.click(Qt::LeftButton, {150, 120});
+        const PageState before(*editor.page);
+        const std::map<QString, std::function<void()>> edits{
+            {"add",
+             [&] {
+                 editor.click(Qt::LeftButton, {180, 60});
+             }},
+            {"delete",
+             [&] {
+                 editor.click(Qt::RightButton, {100, 100});
+             }},
+            {"move",
+             [&] {
+                 editor.drag({150, 120}, {250, 150});
+             }},
+            {"clear", [&] { QTest::mouseClick(editor.page->clear_button(), Qt::LeftButton); }},
+            {"import",
+             [&] {
+                 editor.import_image(saved_image({80, 60}, Qt::blue, "second.png"));
+             }},
+            {"load", [&] { editor.load_pattern("other.ptn"); }},
+        };
+        edits.at(edit)();
+        const PageState after(*editor.page);
+        QVERIFY(!(after == before));
+        QCOMPARE(editor.page->undo_stack().count(), 4);
+
+        std::size_t echoed = echo.text().size();
+        editor.page->undo_stack().undo();
+        QVERIFY(PageState(*editor.page) == before);
+        const std::string undo_echo = echo.text().substr(echoed);
+        QCOMPARE(undo_echo, echoes ? editor.page->markers().marker_list_text() + "\n" : std::string());
+
+        echoed = echo.text().size();
+        editor.page->undo_stack().redo();
+        QVERIFY(PageState(*editor.page) == after);
+        QCOMPARE(echo.text().substr(echoed), echoes ? editor.page->markers().marker_list_text() + "\n" : std::string());
+
+        // Back to the start: the image import undone too, the canvas empty.
+        while (editor.page->undo_stack().canUndo()) editor.page->undo_stack().undo();
+        QCOMPARE(editor.canvas().items(), std::vector<int>{});
+        QVERIFY(editor.page->img().isNull());
+        QVERIFY(editor.page->img_save().isNull());
+    }
+
+    void ctrl_z_and_ctrl_shift_z_undo_and_redo_while_the_page_is_shown()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.app.get()));
+        editor.click(Qt::LeftButton, {100, 100});
+        QTest::keyClick(editor.app.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.ids(), std::vector<int>{});
+        QTest::keyClick(editor.app.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor.ids(), std::vector<int>{1});
+        // On another page the keys do nothing here.
+        editor.app->show_frame("StarMapPage");
+        QTest::keyClick(editor.app.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.ids(), std::vector<int>{1});
+    }
+
+    void clear_canvas_and_an_import_over_markers_say_how_to_undo_them()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.click(Qt::LeftButton, {100, 100});
+        editor.import_image(saved_image({300, 200}, Qt::gray, "wall.png"));
+        QCOMPARE(editor.page->status_bar()->currentMessage(),
+                 QString("Imported wall.png as a 300 × 200 image, below the 1 marker already placed. "
+                         "Undo (Ctrl+Z) takes it back."));
+        QTest::mouseClick(editor.page->clear_button(), Qt::LeftButton);
+        QCOMPARE(editor.page->status_bar()->currentMessage(),
+                 QString("Cleared 1 marker. Undo (Ctrl+Z) brings them back."));
+        QCOMPARE(editor.dialogs->calls.size(), std::size_t(1));  // nothing was asked
+    }
+
+    void save_adds_ptn_to_a_name_without_extension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "wall7"
+                                      << "wall7.ptn";
+        QTest::newRow("ptn") << "wall7.ptn"
+                             << "wall7.ptn";
+        QTest::newRow("another extension") << "wall7.pattern"
+                                           << "wall7.pattern";
+        QTest::newRow("a folder with a dot") << "v1.2/wall7"
+                                             << "v1.2/wall7.ptn";
+    }
+
+    void save_adds_ptn_to_a_name_without_extension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        testing::CapturedStream echo(std::cout);
+        QDir().mkpath("v1.2");
+        Editor editor;
+        editor.import_image(saved_image({40, 30}, Qt::gray, "wall.png"));
+        editor.click(Qt::LeftButton, {20, 20});
+        editor.save_pattern(typed);
+        QVERIFY(QFileInfo::exists(written));
+        QCOMPARE(QFileInfo::exists(typed), typed == written);
+        QCOMPARE(*read_pattern_file(written).marker_list, table({{20, 20}}));
+        QCOMPARE(editor.page->status_bar()->currentMessage(),
+                 QString("Saved %1: 1 marker and a 40 × 30 image.").arg(QFileInfo(written).fileName()));
+        QCOMPARE(editor.page->pattern_path(), written);
+    }
+
+    void adding_ptn_asks_before_replacing_a_file_of_that_name()
+    {
+        testing::CapturedStream echo(std::cout);
+        testing::write_text_file("wall7.ptn", "kept\n");
+        Editor editor;
+        editor.click(Qt::LeftButton, {20, 20});
+        editor.dialogs->answers = {false};
+        editor.save_pattern("wall7");
+        QCOMPARE(editor.dialogs->calls.back().kind, QString("ask_yes_no"));
+        QCOMPARE(editor.dialogs->calls.back().text, QString("wall7.ptn already exists. Replace it?"));
+        QCOMPARE(testing::read_whole_file("wall7.ptn"), QByteArray("kept\n"));
+        editor.dialogs->answers = {true};
+        editor.save_pattern("wall7");
+        QCOMPARE(*read_pattern_file("wall7.ptn").marker_list, table({{20, 20}}));
+    }
+
+    void loading_markers_onto_markers_at_the_same_places_asks_first_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("No: nothing changes") << false;
+        QTest::newRow("Yes: loaded on top") << true;
+    }
+
+    void loading_markers_onto_markers_at_the_same_places_asks_first()
+    {
+        QFETCH(bool, answer);
+        testing::CapturedStream echo(std::cout);
+        write_pattern_file({table({{300, 300}, {310, 320}}), std::nullopt}, "twice.ptn");
+        Editor editor;
+        editor.load_pattern("twice.ptn");
+        QCOMPARE(editor.dialogs->calls.size(), std::size_t(1));  // nothing there yet: no question
+        const PageState loaded(*editor.page);
+        editor.dialogs->answers = {answer};
+        editor.load_pattern("twice.ptn");
+        QCOMPARE(editor.dialogs->calls.back().kind, QString("ask_yes_no"));
+        QCOMPARE(editor.dialogs->calls.back().text,
+                 QString("2 of the 2 markers in twice.ptn lie exactly on markers already placed. "
+                         "Load them on top of those?"));
+        QCOMPARE(PageState(*editor.page) == loaded, !answer);
+        QCOMPARE(editor.ids().size(), std::size_t(answer ? 4 : 2));
+    }
+
+    void the_title_shows_the_file_name_and_a_star_while_unsaved()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.app->setWindowTitle("Orvane");
+        editor.click(Qt::LeftButton, {20, 20});
+        QCOMPARE(editor.app->windowTitle(), QString("Untitled* - Orvane"));
+        editor.save_pattern("wall7");
+        QCOMPARE(editor.app->windowTitle(), QString("wall7.ptn - Orvane"));
+        editor.click(Qt::LeftButton, {40, 40});
+        QCOMPARE(editor.app->windowTitle(), QString("wall7.ptn* - Orvane"));
+        editor.page->undo_stack().undo();
+        QCOMPARE(editor.app->windowTitle(), QString("wall7.ptn - Orvane"));
+
+        Editor fresh;
+        fresh.load_pattern("wall7.ptn");
+        QCOMPARE(fresh.app->windowTitle(), QString("wall7.ptn - Orvane"));
+    }
+
+    void quitting_with_unsaved_markers_asks_first()
+    {
+        testing::CapturedStream echo(std::cout);
+        Editor editor;
+        editor.click(Qt::LeftButton, {20, 20});
+        editor.dialogs->answers = {false};
+        QVERIFY(!editor.app->close());
+        QCOMPARE(editor.dialogs->calls.back().text,
+                 QString("The pattern has unsaved changes (1 marker). Quit without saving?"));
+        QVERIFY(editor.app->isVisible());
+        editor.save_pattern("kept.ptn");
+        const std::size_t asked = editor.dialogs->calls.size();
+        QVERIFY(editor.app->close());
+        QCOMPARE(editor.dialogs->calls.size(), asked);
+    }
+
+    void recent_patterns_lists_the_last_five_newest_first_and_loads_them()
+    {
+        testing::CapturedStream echo(std::cout);
+        {
+            Editor editor;
+            for (int i = 1; i <= 6; ++i) {
+                editor.click(Qt::LeftButton, {20 * i, 20});
+                editor.save_pattern(QString("p%1.ptn").arg(i));
+            }
+            editor.save_pattern("p3.ptn");  // moves to the front, not listed twice
+        }
+        Editor editor;  // a later run
+        QMenu* own = editor.app->menuBar()->actions().at(0)->menu();
+        QMenu* recent = own->actions().last()->menu();
+        QCOMPARE(recent->title(), QString("Recent patterns"));
+        emit recent->aboutToShow();
+        QStringList names;
+        for (QAction* entry : recent->actions()) names << entry->text();
+        QCOMPARE(names, (QStringList{"p3.ptn", "p6.ptn", "p5.ptn", "p4.ptn", "p2.ptn"}));
+        recent->actions().at(1)->trigger();
+        QCOMPARE(editor.page->markers().marker_table(),
+                 table({{20, 20}, {40, 20}, {60, 20}, {80, 20}, {100, 20}, {120, 20}}));
+        QCOMPARE(editor.page->pattern_path(), QFileInfo("p6.ptn").absoluteFilePath());
+    }
+
 private:
+    QTemporaryDir settings_;
     std::optional<testing::ScratchDir> scratch_;
 };
 

@@ -17,7 +17,7 @@ namespace orvane::testing {
 class FakeDialogs : public Dialogs {
 public:
     struct Call {
-        QString kind;  // "open_file", "save_file", "choose_folder", "warning", "ask_yes_no"
+        QString kind;  // "open_file", "save_file", "choose_folder", "warning", "about", "ask_yes_no"
         QString title;
         QString text;
         FileType type;
@@ -49,6 +49,10 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override
     {
         calls.push_back({"warning", title, text, {}});
+    }
+    void about(QWidget*, const QString& title, const QString& text) override
+    {
+        calls.push_back({"about", title, text, {}});
     }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text) override
     {

@@ -104,6 +104,53 @@ private slots:
         QCOMPARE(canvas.item_at({50, 50}), std::optional<int>(image));
     }
 
+    void an_item_lowered_below_a_tag_keeps_its_number()
+    {
+        Canvas canvas({100, 100});
+        canvas.create_image({10, 10}, filled_pixmap(5, 5, Qt::red), {});
+        canvas.create_oval({0, 0, 4, 4}, Qt::white, {"marker"});
+        canvas.create_oval({5, 5, 4, 4}, Qt::white, {"marker"});
+        const auto image = canvas.create_image({10, 10}, filled_pixmap(50, 50, Qt::blue), {});
+        canvas.lower_below(image, "marker");
+        QCOMPARE(canvas.items(), (Ids{1, 4, 2, 3}));
+        QCOMPARE(canvas.item_at({7, 7}), std::optional<int>(3));
+        canvas.lower_below(1, "marker");  // already below: stays
+        QCOMPARE(canvas.items(), (Ids{1, 4, 2, 3}));
+        canvas.lower_below(2, "nothing");  // no such tag: stays
+        QCOMPARE(canvas.items(), (Ids{1, 4, 2, 3}));
+        QVERIFY_THROWS_EXCEPTION(Error, canvas.lower_below(99, "marker"));
+    }
+
+    void a_restored_state_gives_back_the_items_their_order_and_the_next_number()
+    {
+        Canvas canvas({100, 100});
+        canvas.create_oval({0, 0, 4, 4}, Qt::white, {"marker"});
+        const Canvas::State saved = canvas.state();
+        canvas.set_bbox(1, {20, 20, 4, 4});
+        canvas.set_dimmed(1, true);
+        canvas.create_image({10, 10}, filled_pixmap(5, 5, Qt::red), {});
+        canvas.restore(saved);
+        QCOMPARE(canvas.items(), Ids{1});
+        QCOMPARE(canvas.bbox(1), QRectF(0, 0, 4, 4));
+        QVERIFY(!canvas.dimmed(1));
+        QCOMPARE(canvas.create_oval({0, 0, 4, 4}, Qt::white, {}), 2);
+    }
+
+    void zoom_stays_within_25_and_800_percent_and_changes_no_position()
+    {
+        Canvas canvas({200, 200});
+        canvas.resize(200, 200);
+        canvas.create_oval({43, 43, 14, 14}, Qt::white, {"marker"});
+        canvas.set_zoom(20.0);
+        QCOMPARE(canvas.zoom(), Canvas::max_zoom);
+        canvas.set_zoom(0.01);
+        QCOMPARE(canvas.zoom(), Canvas::min_zoom);
+        QCOMPARE(canvas.bbox(1), QRectF(43, 43, 14, 14));
+        canvas.zoom_to_fit();  // everything fits at 100%: no enlarging
+        QCOMPARE(canvas.zoom(), 1.0);
+        QCOMPARE(canvas.canvas_pixel(QPointF(50.5, 50.5)), QPoint(50, 50));
+    }
+
     void reports_mouse_presses_with_button_and_position()
     {
         Canvas canvas({200, 200});
@@ -112,8 +159,9 @@ private slots:
         connect(&canvas, &Canvas::mouse_pressed, [&presses](const QMouseEvent& event) {
             presses.append({event.button(), event.position().toPoint()});
         });
-        QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(120, 45));
-        QTest::mouseClick(&canvas, Qt::RightButton, {}, QPoint(7, 190));
+        // Without a border and unscrolled at 100%, viewport pixels are canvas pixels.
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, QPoint(120, 45));
+        QTest::mouseClick(canvas.viewport(), Qt::RightButton, {}, QPoint(7, 190));
         QCOMPARE(presses.size(), 2);
         QCOMPARE(presses[0], qMakePair(Qt::LeftButton, QPoint(120, 45)));
         QCOMPARE(presses[1], qMakePair(Qt::RightButton, QPoint(7, 190)));
