@@ -168,6 +168,7 @@ void AstrolabePage::choose_map()
     map_label_->setText(QFileInfo(path).fileName());
     map_set = true;
     atlas_folder.clear();
+    debug_check_->setEnabled(true);
 }
 
 void AstrolabePage::choose_atlas()
@@ -184,6 +185,8 @@ void AstrolabePage::choose_atlas()
     map.reset();
     map_set = false;
     chosen_files_.map = {};
+    // An atlas search writes no debug file: the box would promise one.
+    debug_check_->setEnabled(false);
     map_label_->setText(QStringLiteral("%1 (%2 maps)").arg(QFileInfo(folder).fileName()).arg(listed.files.size()));
 }
 

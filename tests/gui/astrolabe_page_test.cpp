@@ -307,6 +307,7 @@ private slots:
         QCOMPARE(s.page->map_label()->text(), QString("atlas (3 maps)"));
         QVERIFY(!s.page->map_set);
         QVERIFY(!s.page->map);
+        QVERIFY(!s.page->debug_check()->isEnabled());
 
         testing::CapturedStream errors(std::cerr);
         s.choose(s.page->atlas_button(), "empty");
@@ -321,6 +322,7 @@ private slots:
         QVERIFY(s.page->map_set);
         QCOMPARE(s.page->atlas_folder, QString());
         QCOMPARE(s.page->map_label()->text(), QString("sky.map"));
+        QVERIFY(s.page->debug_check()->isEnabled());
     }
 
     // One Start searches every map of the atlas: the bar counts the maps,
@@ -333,8 +335,8 @@ private slots:
         Setup s;
         s.app->show();
         s.choose(s.page->pattern_button(), "pictured.ptn");
+        s.page->debug_check()->setChecked(true);  // ticked before the atlas was chosen
         s.choose(s.page->atlas_button(), "atlas");
-        s.page->debug_check()->setChecked(true);
         testing::CapturedStream echo(std::cout);
         s.press_start();
         QVERIFY(s.page->cancel_button()->isVisible());
