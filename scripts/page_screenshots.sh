@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib/in_xvfb.sh
 
 docs=$PWD/docs
+lib=$PWD/scripts/lib
 build=$PWD/build
 work=$(mktemp -d)
 trap 'kill "${tool_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -29,7 +30,7 @@ cd "$work"
 tool_pid=$!
 window=$(xdotool search --sync --name '^Orvane$' | head -1)
 sleep 1
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+source "$lib/astrolabe_clicks.sh"
 
 click 375 130                                    # Start page: "Star Map"
 sleep 0.5
@@ -50,16 +51,8 @@ import -window "$window" "$docs/star-map-complete.png"
 xdotool mousemove --window "$window" 95 8 click 1  # "Pages"
 xdotool key Up Up Return                         # "Astrolabe" (above "Results")
 sleep 0.5
-click 375 53                                     # Choose a pattern
-sleep 1.5
-xdotool type --delay 10 "$work/pattern.ptn"
-xdotool key Return
-sleep 1
-click 418 99                                     # Choose atlas
-sleep 1.5
-xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-60k"
-xdotool key Return
-sleep 1.5
-click 375 223                                    # Start
+choose_pattern "$work/pattern.ptn"
+choose_atlas "$work/Atlases/Atlas_45N_0k-60k"
+press_start
 sleep 25                                         # past 5 %: the estimate shows
 import -window "$window" "$docs/astrolabe-running.png"

@@ -19,6 +19,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib/in_xvfb.sh
 
 docs=$PWD/docs
+lib=$PWD/scripts/lib
 build=$PWD/build
 example=$PWD/examples/big-dipper.ptn
 work=$(mktemp -d)
@@ -32,7 +33,7 @@ cd "$work"
 "$build/src/cli/orvane-cli" atlas --latitude 45 --from 0 --to 60000 --step 500 --magnitude 4.5 --neighbours 100 \
   --out "$work/Atlases/Atlas_45N_0k-60k" 2>/dev/null
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+source "$lib/astrolabe_clicks.sh"
 
 # Starts the tool on the Astrolabe page with the example chosen.
 open_astrolabe_with_example() {
@@ -43,22 +44,14 @@ open_astrolabe_with_example() {
   xdotool windowmove "$window" 0 0
   click 375 195                                  # Start page: "Astrolabe"
   sleep 0.5
-  click 375 53                                   # Choose a pattern
-  sleep 1.5
-  xdotool type --delay 10 "$example"
-  xdotool key Return
-  sleep 1
+  choose_pattern "$example"
 }
 
 open_astrolabe_with_example
-click 328 99                                     # Choose a map
-sleep 1.5
-xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-0k/Map_0k BP.map"
-xdotool key Return
-sleep 1.5
+choose_map "$work/Atlases/Atlas_45N_0k-0k/Map_0k BP.map"
 xdotool mousemove --window "$window" 437 145 click --repeat 3 1
 xdotool type "1"                                 # angle tolerance
-click 375 223                                    # Start
+press_start
 sleep 4
 xdotool windowsize "$window" 1500 950            # the Results page is shown now
 sleep 2
@@ -67,12 +60,8 @@ kill "$tool_pid"
 wait "$tool_pid" 2>/dev/null || true
 
 open_astrolabe_with_example
-click 418 99                                     # Choose atlas
-sleep 1.5
-xdotool type --delay 10 "$work/Atlases/Atlas_45N_0k-60k"
-xdotool key Return
-sleep 1.5
-click 375 223                                    # Start
+choose_atlas "$work/Atlases/Atlas_45N_0k-60k"
+press_start
 sleep 20                                         # the whole series, then the Results page
 xdotool windowsize "$window" 1500 950
 sleep 2

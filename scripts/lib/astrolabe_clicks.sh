@@ -1,0 +1,18 @@
+# Sourced by the screenshot scripts: clicks on the Astrolabe page of the
+# tool's window $window at its first size (750 x 500). The places hold for
+# Debian 12's Qt 6 with its default fonts: check the pictures after a change
+# of the page's layout.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# Types a path into the chooser the last click opened and accepts it.
+answer_chooser() {
+  sleep 1.5
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+  sleep 1.5
+}
+
+choose_pattern() { click 375 53; answer_chooser "$1"; }
+choose_map() { click 328 99; answer_chooser "$1"; }
+choose_atlas() { click 418 99; answer_chooser "$1"; }
+press_start() { click 375 223; }
