@@ -1,12 +1,17 @@
-// How soon a search stops when asked to: the time from setting the stop
-// flag to the search call returning (with Cancelled), on the tool's largest
-// map (magnitude 6.5, 1000 neighbours) with the Dubhe pattern, the flag set
-// a tenth of the way into the masters or into the verified matcher's
-// anchors. Manual time: each iteration reports only that latency; read the
-// median of the repetitions.
+// How soon a long job stops when asked to: the time from setting the stop
+// flag to the call returning (with Cancelled), at the tool's limits
+// (magnitude 6.5, 1000 neighbours).
+// - A search with the Dubhe pattern, the flag set a tenth of the way into
+//   the masters or into the verified matcher's anchors.
+// - A series of two maps built on all cores, the flag set a share of a
+//   full build's time into the build: inside the maps' neighbour rows,
+//   bearings or spill files.
+// Manual time: each iteration reports only that latency; read the median
+// of the repetitions.
 #include "common/error.h"
 #include "search/astrolabe.h"
 #include "search/real_inputs.h"
+#include "starmap/atlas.h"
 
 #include <QTemporaryDir>
 
@@ -68,6 +73,64 @@ void BM_CancelLatency(benchmark::State& state, Phase phase, unsigned threads)
     state.counters["stars"] = static_cast<double>(masters);
 }
 
+// Builds the two maps at the tool's limits and stops the series
+// `stop_after` into the build (never: a full build); returns when the call
+// ended and whether it ended with a stop (a build that ends unstopped is
+// discarded at its save, which is not a stop).
+struct SeriesRun {
+    Clock::time_point asked;
+    Clock::time_point returned;
+    bool stopped = false;
+};
+
+SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_after)
+{
+    std::atomic<bool> stop{false};
+    AtlasOptions options;
+    options.base_folder = folder;
+    options.catalogue_path = QStringLiteral(ORVANE_CATALOGUE_PATH);
+    options.warn = [](const std::string&) {};
+    options.cancelled = [&stop] { return stop.load(); };
+    SeriesRun run;
+    const Clock::time_point started = Clock::now();
+    std::thread build([&] {
+        Atlas atlas(
+            {.latitude = 45, .ybp_min = 0, .ybp_max = 500, .step_size = 500, .mag_limit = 6.5, .neighbours = 1000},
+            options);
+        SaveQuestions ask;
+        ask.choose_folder = [](const QString&) { return QString(); };  // discards the maps
+        try {
+            atlas.createAtlas(ask);
+        } catch (const Cancelled& ended) {
+            run.stopped = std::string(ended.what()).starts_with("the series was stopped");
+        }
+        run.returned = Clock::now();
+    });
+    if (stop_after) {
+        std::this_thread::sleep_until(started + *stop_after);
+        run.asked = Clock::now();
+        stop = true;
+    }
+    build.join();
+    return run;
+}
+
+// The stop comes `percent` of a full build's time into the build.
+void BM_SeriesCancelLatency(benchmark::State& state, int percent)
+{
+    QTemporaryDir folder;
+    const Clock::time_point start = Clock::now();
+    const Clock::duration full = run_series(folder.path(), std::nullopt).returned - start;
+    bool all_stopped = true;
+    for (auto _ : state) {
+        const SeriesRun run = run_series(folder.path(), full * percent / 100);
+        all_stopped = all_stopped && run.stopped;
+        state.SetIterationTime(std::chrono::duration<double>(run.returned - run.asked).count());
+    }
+    state.counters["full_build_s"] = std::chrono::duration<double>(full).count();
+    if (!all_stopped) state.SkipWithError("a series finished before it was stopped");
+}
+
 #define ORVANE_CANCEL_BENCHMARK(name, ...)                 \
     BENCHMARK_CAPTURE(BM_CancelLatency, name, __VA_ARGS__) \
         ->Unit(benchmark::kMillisecond)                    \
@@ -78,6 +141,19 @@ void BM_CancelLatency(benchmark::State& state, Phase phase, unsigned threads)
 
 ORVANE_CANCEL_BENCHMARK(m65_k1000_masters, Phase::Masters, 0);
 ORVANE_CANCEL_BENCHMARK(m65_k1000_anchors, Phase::Anchors, 0);
+
+#define ORVANE_SERIES_CANCEL_BENCHMARK(name, stop_after_ms)        \
+    BENCHMARK_CAPTURE(BM_SeriesCancelLatency, name, stop_after_ms) \
+        ->Unit(benchmark::kMillisecond)                            \
+        ->UseManualTime()                                          \
+        ->Iterations(1)                                            \
+        ->Repetitions(5)                                           \
+        ->ReportAggregatesOnly(true)
+
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_20pc, 20);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_50pc, 50);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_80pc, 80);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_95pc, 95);
 
 }  // namespace
 }  // namespace orvane

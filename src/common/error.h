@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -20,5 +21,12 @@ class Cancelled : public Error {
 public:
     using Error::Error;
 };
+
+// The poll of a long computation: throws Cancelled when `cancelled` is set
+// and says to stop. The job that asked gives the user its own message.
+inline void stop_if_asked(const std::function<bool()>& cancelled)
+{
+    if (cancelled && cancelled()) throw Cancelled("stopped");
+}
 
 }  // namespace orvane

@@ -5,35 +5,49 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
+// Bytes written between two questions whether to stop.
+constexpr qint64 kPieceBytes = qint64{4} << 20;
+
 // What a writer fills: each write goes on to the file whole (write_all),
-// and after the first failure every later one is refused, so that a writer
-// that does not look at the result of a write (QCborStreamWriter does not)
-// cannot leave a hole in the file.
+// in pieces between which a stop request is looked at, and after the first
+// failure or stop every later write is refused, so that a writer that does
+// not look at the result of a write (QCborStreamWriter does not) cannot
+// leave a hole in the file.
 class WholeWrites : public QIODevice {
 public:
-    explicit WholeWrites(QFileDevice& file) : file_(file) { QIODevice::open(WriteOnly | Unbuffered); }
+    WholeWrites(QFileDevice& file, const std::function<bool()>& cancelled) : file_(file), cancelled_(cancelled)
+    {
+        QIODevice::open(WriteOnly | Unbuffered);
+    }
 
     bool failed() const { return !reason_.isEmpty(); }
+    bool stopped() const { return stopped_; }
     const QString& reason() const { return reason_; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (failed()) return -1;
-        if (!write_all(file_, QByteArrayView(data, size))) {
-            reason_ = file_.errorString();
-            return -1;
+        for (qint64 at = 0; at < size; at += kPieceBytes) {
+            if (failed() || stopped_ || (cancelled_ && (stopped_ = cancelled_()))) return -1;
+            if (!write_all(file_, QByteArrayView(data + at, std::min(kPieceBytes, size - at)))) {
+                reason_ = file_.errorString();
+                return -1;
+            }
         }
         return size;
     }
 
 private:
     QFileDevice& file_;
+    const std::function<bool()>& cancelled_;
     QString reason_;
+    bool stopped_ = false;
 };
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
@@ -43,14 +57,19 @@ private:
 
 }  // namespace
 
-void save_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+void save_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                          const std::function<bool()>& cancelled)
 {
     // Unbuffered: a write fails where it happens, with the system's reason,
     // instead of in a flush at commit, whose failure commit() overlooks.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(path, file.errorString());
-    WholeWrites device(file);
+    WholeWrites device(file, cancelled);
     const bool written = write(device);
+    if (device.stopped()) {
+        file.cancelWriting();
+        throw Cancelled(path.toStdString() + ": the write was stopped");
+    }
     if (!written || device.failed()) {
         file.cancelWriting();
         fail(path, device.failed() ? device.reason() : file.errorString());

@@ -12,6 +12,11 @@ namespace orvane {
 // which replaces `path` only when every byte is on disk. A failed or
 // interrupted write leaves an earlier file of that name untouched.
 // Throws Error naming the file. `write` returns false on a failed write.
-void save_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& write);
+// The bytes go to the file in pieces of a few megabytes; `cancelled`, when
+// set, is asked before each, and true stops the write: the temporary file
+// is removed and Cancelled thrown, also within a fraction of a second of a
+// write of hundreds of megabytes.
+void save_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                          const std::function<bool()>& cancelled = {});
 
 }  // namespace orvane

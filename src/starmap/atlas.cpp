@@ -187,14 +187,14 @@ void Atlas::build_entry(const Catalogue& catalogue, std::size_t index)
 {
     AtlasEntry& entry = atlas[index];
     Map map(entry.ybp, parameters);
-    map.createMap(catalogue, options_.method);
+    map.createMap(catalogue, options_.method, options_.cancelled);
     if (map.stars.empty()) {
         options_.warn("warning: " + map_file_name(entry.ybp).toStdString() + " has no star: no star of the catalogue " +
                       "is as bright as magnitude " + format_double(parameters.mag_limit) + " and rises at latitude " +
                       std::to_string(parameters.latitude) + "°N");
     }
     const QString spill = spill_->file_path(QString::number(index) + QStringLiteral(".map"));
-    write_map_file(map, spill);
+    write_map_file(map, spill, options_.cancelled);
     entry.file = spill;
 }
 
@@ -216,7 +216,12 @@ void Atlas::build_all(const Catalogue& catalogue)
         for (std::size_t i = next++; i < atlas.size() && !failed; i = next++) {
             try {
                 stop_if_cancelled();
-                build_entry(catalogue, i);
+                try {
+                    build_entry(catalogue, i);
+                } catch (const Cancelled&) {
+                    stop_if_cancelled();  // the series' own message, wherever the stop was seen
+                    throw;
+                }
                 std::lock_guard lock(progress_mutex);
                 ++done;
                 if (options_.progress) options_.progress(atlas[i].key, done, atlas.size());

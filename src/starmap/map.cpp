@@ -1,13 +1,15 @@
 #include "map.h"
 
+#include "common/error.h"
+
 namespace orvane {
 
 Map::Map(int epoch, const AtlasParameters& series) : parameters(series), ybp(epoch) {}
 
-void Map::createMap(const Catalogue& catalogue, NeighbourMethod method)
+void Map::createMap(const Catalogue& catalogue, NeighbourMethod method, const std::function<bool()>& cancelled)
 {
     read_stars(catalogue);
-    build_tables(method);
+    build_tables(method, cancelled);
 }
 
 void Map::read_stars(const Catalogue& catalogue)
@@ -22,16 +24,17 @@ void Map::read_stars(const Catalogue& catalogue)
     }
 }
 
-void Map::build_tables(NeighbourMethod method)
+void Map::build_tables(NeighbourMethod method, const std::function<bool()>& cancelled)
 {
     const auto wanted = static_cast<std::size_t>(parameters.neighbours < 0 ? 0 : parameters.neighbours);
-    NeighbourRows rows = method == NeighbourMethod::Grid ? nearest_neighbours(stars, wanted)
+    NeighbourRows rows = method == NeighbourMethod::Grid ? nearest_neighbours(stars, wanted, cancelled)
                                                          : nearest_neighbours_all_pairs(stars, wanted);
     std::vector<PositionTerms> at_epoch;
     at_epoch.reserve(stars.size());
     for (const Star& star : stars) at_epoch.push_back(position_terms(star.cal_ra, star.cal_de));
     std::vector<double> bearings(rows.index.size());
     for (std::size_t s = 0; s < stars.size(); ++s) {
+        if (s % kStarsBetweenStopChecks == 0) stop_if_asked(cancelled);
         for (std::size_t j = 0; j < rows.row_size; ++j) {
             const std::size_t at = s * rows.row_size + j;
             bearings[at] = neighbour_angle(at_epoch[s], at_epoch[rows.index[at]]);

@@ -37,9 +37,12 @@ public:
 
     // Builds the star list from the catalogue (stars moved to the epoch,
     // bright enough, rising at the latitude) and then the tables.
-    void createMap(const Catalogue& catalogue, NeighbourMethod method = NeighbourMethod::Grid);
+    // `cancelled`, when set, is asked every kStarsBetweenStopChecks rows of
+    // the grid method: true stops the build with Cancelled.
+    void createMap(const Catalogue& catalogue, NeighbourMethod method = NeighbourMethod::Grid,
+                   const std::function<bool()>& cancelled = {});
     void read_stars(const Catalogue& catalogue);
-    void build_tables(NeighbourMethod method = NeighbourMethod::Grid);
+    void build_tables(NeighbourMethod method = NeighbourMethod::Grid, const std::function<bool()>& cancelled = {});
 
     std::size_t row_size() const { return row_size_; }
     std::span<const std::uint32_t> neighbours_of(std::size_t s) const { return row(neighbour_index_, s); }

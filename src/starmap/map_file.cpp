@@ -307,12 +307,15 @@ Map read_map_header(const QString& path)
     return map;
 }
 
-void write_map_file(const Map& map, const QString& path)
+void write_map_file(const Map& map, const QString& path, const std::function<bool()>& cancelled)
 {
-    save_file_atomically(path, [&](QIODevice& device) {
-        encode_map(map, device);
-        return true;
-    });
+    save_file_atomically(
+        path,
+        [&](QIODevice& device) {
+            encode_map(map, device);
+            return true;
+        },
+        cancelled);
 }
 
 namespace {

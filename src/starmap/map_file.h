@@ -40,7 +40,9 @@ Map read_map_header(const QString& path);
 
 // Atomically replaces `path` with the encoded map (a failure leaves an
 // earlier file of that name intact); throws Error naming the file.
-void write_map_file(const Map& map, const QString& path);
+// `cancelled`, when set, is asked between pieces of a few megabytes: true
+// stops the write with Cancelled and leaves no file.
+void write_map_file(const Map& map, const QString& path, const std::function<bool()>& cancelled = {});
 // Reads and decodes a whole map file; with `sha256`, also stores there the
 // SHA-256 (lowercase hex) of the bytes that were decoded.
 Map read_map_file(const QString& path, std::string* sha256 = nullptr);

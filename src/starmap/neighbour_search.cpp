@@ -1,5 +1,6 @@
 #include "neighbour_search.h"
 
+#include "common/error.h"
 #include "sky_geometry.h"
 
 #include <algorithm>
@@ -220,7 +221,8 @@ NeighbourRows nearest_neighbours_all_pairs(const std::vector<Star>& stars, std::
     return rows;
 }
 
-NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t neighbours)
+NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t neighbours,
+                                 const std::function<bool()>& cancelled)
 {
     NeighbourRows rows = empty_rows(stars.size(), neighbours);
     const std::size_t k = rows.row_size;
@@ -234,6 +236,7 @@ NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t nei
 
     std::vector<Candidate> ranked;
     for (std::uint32_t s = 0; s < stars.size(); ++s) {
+        if (s % kStarsBetweenStopChecks == 0) stop_if_asked(cancelled);
         double covered_chord = 0;
         const auto gathered = gather_candidates(grid, points, s, k, covered_chord);
         // Anything beyond the covered chord cannot outrank the k-th candidate

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orvane {
@@ -20,6 +21,10 @@ struct NeighbourRows {
     friend bool operator==(const NeighbourRows&, const NeighbourRows&) = default;
 };
 
+// How many stars' rows a table builder makes between two looks at a stop
+// request: a few milliseconds of work with 1000 neighbours.
+inline constexpr std::size_t kStarsBetweenStopChecks = 64;
+
 // min(neighbours, N - 1), or 0 for an empty list.
 std::size_t neighbour_row_size(std::size_t star_count, std::size_t neighbours);
 
@@ -31,6 +36,9 @@ NeighbourRows nearest_neighbours_all_pairs(const std::vector<Star>& stars, std::
 // gathered shell by shell around each star until the k nearest are
 // certainly among them, then ranked by the exact distance formula with the
 // same tie rule, so the result equals the reference bit for bit.
-NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t neighbours);
+// `cancelled`, when set, is asked every kStarsBetweenStopChecks stars:
+// true stops the search with Cancelled.
+NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t neighbours,
+                                 const std::function<bool()>& cancelled = {});
 
 }  // namespace orvane

@@ -77,5 +77,29 @@ TEST(SaveFile, WritesTheWholeFileWhenThereIsRoom)
     EXPECT_EQ(testing::read_whole_file("new.ptn"), kKilobyte);
 }
 
+// A stop asked for in the middle of one large write (a map file of
+// hundreds of megabytes is written by one call) ends it at the next piece:
+// Cancelled, no temporary file, the earlier file untouched.
+TEST(SaveFile, AStopEndsALargeWriteAtItsNextPieceAndKeepsTheEarlierFile)
+{
+    ScratchDir scratch;
+    save_file_atomically("map.bin", [](QIODevice& out) { return out.write(kKilobyte) == kKilobyte.size(); });
+    int asked = 0;
+    const auto stop_at_third_piece = [&asked] { return ++asked >= 3; };
+    EXPECT_THROW(save_file_atomically(
+                     "map.bin", [](QIODevice& out) { return out.write(QByteArray(40 << 20, 'y')) == (40 << 20); },
+                     stop_at_third_piece),
+                 Cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(testing::read_whole_file("map.bin"), kKilobyte);
+    EXPECT_EQ(QDir(".").entryList(QDir::Files | QDir::Hidden), QStringList{"map.bin"});
+
+    asked = -100;  // never stops
+    save_file_atomically(
+        "map.bin", [](QIODevice& out) { return out.write(QByteArray(10 << 20, 'z')) == (10 << 20); },
+        stop_at_third_piece);
+    EXPECT_EQ(testing::read_whole_file("map.bin"), QByteArray(10 << 20, 'z'));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -297,6 +297,38 @@ TEST(AtlasSave, StoppingBetweenMapsWritesNothing)
     EXPECT_EQ(run.left_behind(), QStringList());
 }
 
+// A stop inside one map's build (its neighbour rows, its bearings or the
+// write of its spill file) ends the series with the series' message and
+// leaves nothing, however long one map takes.
+class AtlasStopInsideAMap : public ::testing::TestWithParam<int> {};
+
+TEST_P(AtlasStopInsideAMap, WritesNothing)
+{
+    SeriesRun run;
+    QFile::remove(run.at("hip_main.dat"));
+    ASSERT_TRUE(QFile::copy(ORVANE_CATALOGUE_PATH, run.at("hip_main.dat")));
+    run.folders = {"Atlases/Atlas_45N_0k-0k"};
+    AtlasOptions options = run.options();
+    options.threads = 1;
+    std::atomic<int> polls{0};
+    const int limit = GetParam();
+    options.cancelled = [&] { return polls.fetch_add(1) >= limit; };
+    Atlas atlas(series(0, 500, 0, 5.5, 100), options);
+    try {
+        atlas.createAtlas(run.questions());
+        ADD_FAILURE() << "not stopped";
+    } catch (const Cancelled& stopped) {
+        EXPECT_STREQ(stopped.what(), "the series was stopped; nothing was written");
+    }
+    EXPECT_TRUE(run.offered.empty());
+    EXPECT_EQ(run.left_behind(), QStringList());
+}
+
+// The one map at magnitude 5.5 has 2322 stars, looked at every 64 rows:
+// the polls from 1 fall among its neighbour rows, then its bearings, then
+// the pieces of its spill file; its save comes after (nothing is offered).
+INSTANTIATE_TEST_SUITE_P(Polls, AtlasStopInsideAMap, ::testing::Values(1, 20, 37, 38, 60, 74, 75, 76));
+
 // The maps are counted as they are built, then as they are written.
 TEST(AtlasSave, CountsTheMapsBuiltThenTheMapsWritten)
 {
