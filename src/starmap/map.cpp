@@ -23,7 +23,8 @@ PositionReport Map::read_stars(const Catalogue& catalogue)
 PositionReport Map::read_stars_classic(const Catalogue& catalogue)
 {
     for (const CatalogueEntry& entry : catalogue.entries()) {
-        const SkyPosition at_epoch = calculate_new_coordinates(entry.ra, entry.de, entry.pm_ra, entry.pm_de, ybp);
+        SkyPosition at_epoch = calculate_new_coordinates(entry.ra, entry.de, entry.pm_ra, entry.pm_de, ybp);
+        if (parameters.southern()) at_epoch = fold_over_south_pole(at_epoch);
         if (parameters.rises(at_epoch.de) && entry.mag <= parameters.mag_limit) {
             stars.push_back(
                 {entry.hip, entry.mag, entry.ra, entry.de, entry.pm_ra, entry.pm_de, at_epoch.ra, at_epoch.de});

@@ -205,6 +205,22 @@ TEST_P(Hemispheres, TheSouthernCrossRisesInTheSouthAndPolarisInTheNorth)
     }
 }
 
+// A southern classic map folds a star moved past the south pole, as every
+// map folds one moved past the north pole; a northern map leaves it out.
+TEST(ClassicSouth, AStarMovedPastTheSouthPoleIsFolded)
+{
+    const Catalogue catalogue = Catalogue::parse(
+        testing::catalogue_line("42", "3.50", "100.00000000", "-85.00000000", "0.00", "-1000.00") + "\n", "south.dat");
+    Map south(40000, AtlasParameters::of({.latitude = -45, .mag_limit = 4.5}));
+    south.read_stars(catalogue);
+    ASSERT_EQ(south.stars.size(), 1u);
+    EXPECT_NEAR(south.stars[0].cal_de, -83.88, 1e-9);
+    EXPECT_NEAR(south.stars[0].cal_ra, 280, 1e-9);
+    Map equator(40000, AtlasParameters::of({.latitude = 0, .mag_limit = 4.5}));
+    equator.read_stars(catalogue);
+    EXPECT_TRUE(equator.stars.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Hemispheres, ::testing::Values(PositionModel::Classic, PositionModel::Rigorous));
 
 TEST(RigorousMap, CountsStarsWithoutVelocityOrParallaxAndTakesDistancesAtTheEpoch)
