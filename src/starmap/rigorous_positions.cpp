@@ -83,6 +83,7 @@ RigorousPositions::Outcome RigorousPositions::at_epoch(const CatalogueEntry& ent
 {
     MovedVector moved = move_along_space_motion(entry, radial_velocity, ybp_);
     double of_date[3] = {0, 0, 0};
+    // eraRxp only reads the matrix; its C interface is not const-qualified.
     if (moved.finite) eraRxp(const_cast<double(*)[3]>(precession_), moved.direction, of_date);
     return outcome_of(moved, of_date);
 }
