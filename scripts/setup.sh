@@ -4,11 +4,12 @@
 set -euo pipefail
 
 # libpixman-1-dev: pixman's separable-convolution filter does the Lanczos-3
-# resampling of imported reference images. python3: a test runs the Python
+# resampling of imported reference images. liberfa-dev: ERFA's space motion
+# and long-term precession for the rigorous star positions. python3: a test runs the Python
 # reader of docs/file-formats.md on a search's sidecar.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libpixman-1-dev
+  qt6-base-dev libpixman-1-dev liberfa-dev
   qt6-svg-dev
   libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -73,8 +73,14 @@ void BM_ParseCatalogue(benchmark::State& state)
 }
 BENCHMARK(BM_ParseCatalogue)->Unit(benchmark::kMillisecond);
 
+PositionModel model_arg(std::int64_t arg)
+{
+    return arg == 1 ? PositionModel::Rigorous : PositionModel::Classic;
+}
+
 // The page's default series (121 maps, 0 to 60 000 ybp in steps of 500),
-// parsed, built in parallel and written; arg: magnitude limit x 10.
+// parsed, built in parallel and written; args: magnitude limit x 10, model
+// (0 classic, 1 rigorous).
 void BM_AtlasSeries(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -87,7 +93,8 @@ void BM_AtlasSeries(benchmark::State& state)
                                       .ybp_max = 60000,
                                       .step_size = 500,
                                       .mag_limit = static_cast<double>(state.range(0)) / 10,
-                                      .neighbours = 100};
+                                      .neighbours = 100,
+                                      .model = model_arg(state.range(1))};
         Atlas atlas(settings, options);
         SaveQuestions ask;
         ask.offers_default_folder = false;
@@ -110,7 +117,30 @@ void BM_SeriesEstimate(benchmark::State& state)
 }
 BENCHMARK(BM_SeriesEstimate)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_AtlasSeries)->Arg(45)->Arg(65)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AtlasSeries)->Args({45, 0})->Args({65, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Classic against rigorous, the default series, repeated for a median.
+BENCHMARK(BM_AtlasSeries)
+    ->Args({45, 0})
+    ->Args({45, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// One map at the tool's magnitude limit, stars and tables (100 neighbours,
+// 30 000 ybp) from the parsed catalogue; arg: model (0 classic, 1 rigorous).
+void BM_MapAtLimit(benchmark::State& state)
+{
+    const SeriesSettings settings{
+        .latitude = 45, .mag_limit = 6.5, .neighbours = 100, .model = model_arg(state.range(0))};
+    const AtlasParameters parameters = AtlasParameters::of(settings);
+    for (auto _ : state) {
+        Map map(30000, parameters);
+        map.createMap(real_catalogue());
+        benchmark::DoNotOptimize(map.distances().data());
+    }
+}
+BENCHMARK(BM_MapAtLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

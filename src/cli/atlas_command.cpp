@@ -36,7 +36,8 @@ SaveQuestions questions_for(const std::optional<std::string>& out)
 // the "built" lines.
 int run_atlas(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"latitude", "from", "to", "step", "magnitude", "neighbours", "catalogue", "out"}, {});
+    const Arguments args(
+        words, {"latitude", "from", "to", "step", "magnitude", "neighbours", "catalogue", "out", "model"}, {});
     if (!args.positional().empty()) throw UsageError("unexpected argument '" + args.positional().front() + "'");
 
     AtlasOptions options;
@@ -52,12 +53,13 @@ int run_atlas(const std::vector<std::string>& words)
     };
     options.written = [&line](std::size_t done, std::size_t total) { line.draw(total + done, 2 * total); };
     options.cancelled = [] { return StopOnSignals::stop_requested(); };
-    const SeriesSettings settings{.latitude = args.integer("latitude", 0, 90),
+    const SeriesSettings settings{.latitude = args.integer("latitude", -90, 90),
                                   .ybp_min = args.integer("from", 0, 1'000'000),
                                   .ybp_max = args.integer("to", 0, 1'000'000),
                                   .step_size = args.integer("step", 0, 1'000'000),
                                   .mag_limit = args.decimal("magnitude"),
-                                  .neighbours = args.integer("neighbours", 0, 1'000'000)};
+                                  .neighbours = args.integer("neighbours", 0, 1'000'000),
+                                  .model = position_model_option(args)};
     StopOnSignals stop;
     Atlas atlas(settings, options);
     try {

@@ -38,7 +38,8 @@ std::vector<Verb> verbs()
     return {
         {"atlas", run_atlas,
          "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
-         "                   [--catalogue FILE] [--out DIR]\n"},
+         "                   [--model classic|rigorous] [--catalogue FILE] [--out DIR]\n"
+         "                   (L from -90 to 90, negative south)\n"},
         {"search", run_search,
          "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text + "] [--debug]\n"},
@@ -53,6 +54,8 @@ std::vector<Verb> verbs()
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
              "]\n"
              "                   [--json FILE] [--csv FILE]\n"},
+        {"compare-models", run_compare_models,
+         "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"},
     };
 }
 

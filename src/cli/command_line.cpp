@@ -76,4 +76,12 @@ double Arguments::decimal_or(const std::string& name, double fallback) const
     return has(name) ? decimal(name) : fallback;
 }
 
+PositionModel position_model_option(const Arguments& args)
+{
+    const std::string name = args.value("model").value_or("classic");
+    const auto model = position_model_named(name);
+    if (!model) throw UsageError("--model must be classic or rigorous, not '" + name + "'");
+    return *model;
+}
+
 }  // namespace orvane::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "starmap/position_model.h"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -38,6 +40,9 @@ private:
     std::map<std::string, std::string> values_;
     std::set<std::string> flags_;
 };
+
+// --model classic|rigorous; classic when absent.
+PositionModel position_model_option(const Arguments& args);
 
 int parse_integer(const std::string& text, const std::string& what, int min, int max);
 double parse_decimal(const std::string& text, const std::string& what);

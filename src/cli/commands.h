@@ -12,6 +12,7 @@ int run_search(const std::vector<std::string>& words);
 int run_pattern(const std::vector<std::string>& words);
 int run_sweep(const std::vector<std::string>& words);
 int run_dump(const std::vector<std::string>& words);
+int run_compare_models(const std::vector<std::string>& words);
 // The only command that draws: it makes its own QApplication, on the
 // offscreen platform, and must be called without another application.
 int run_render(const std::vector<std::string>& words);

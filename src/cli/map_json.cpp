@@ -9,6 +9,17 @@
 namespace orvane::cli {
 namespace {
 
+void write_model(JsonWriter& json, const Map& map)
+{
+    json.key("model");
+    json.begin_object();
+    json.key("name");
+    json.value(std::string(position_model_name(map.parameters.model)));
+    json.key("radial_velocities");
+    json.value(radial_velocity_source(map.parameters.model));
+    json.end_object();
+}
+
 void write_parameters(JsonWriter& json, const Map& map)
 {
     for (const auto& field : map_layout::kParameters) {
@@ -84,8 +95,10 @@ void write_map_json(JsonWriter& json, const Map& map, bool with_norm)
     json.begin_object();
     json.key("type");
     json.value(kMapFileType);
+    const int version = map_file_version(map.parameters);
     json.key("version");
-    json.value(kMapFileVersion);
+    json.value(version);
+    if (version >= 2) write_model(json, map);
     write_parameters(json, map);
     write_stars(json, map);
     write_table(json, map, "distances", pairs([&](std::size_t s, std::size_t t) { return map.distance(s, t); }));

@@ -28,7 +28,8 @@ void CborReader::expect_type(QCborStreamReader::Type type, std::string_view what
     }
 }
 
-std::uint64_t CborReader::expect_header(std::string_view type, int max_version, std::string_view what)
+std::uint64_t CborReader::expect_header(std::string_view type, int max_version, std::string_view what,
+                                        int* version_read)
 {
     const std::string not_ours = "not " + std::string(what);
     if (reader_.type() != QCborStreamReader::Map || !reader_.isLengthKnown()) fail(not_ours);
@@ -48,6 +49,7 @@ std::uint64_t CborReader::expect_header(std::string_view type, int max_version, 
         fail("format version " + std::to_string(version) + " is newer than this tool reads (" +
              std::to_string(max_version) + ")");
     }
+    if (version_read) *version_read = static_cast<int>(version);
     return entries - 2;
 }
 

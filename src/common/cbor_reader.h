@@ -20,8 +20,9 @@ public:
     CborReader(const QByteArray& bytes, QString file_name);
 
     // The file's first items: a map, "type": type, "version": v <= max_version.
-    // Returns the number of entries the map declares (after type and version).
-    std::uint64_t expect_header(std::string_view type, int max_version, std::string_view what);
+    // Returns the number of entries the map declares (after type and
+    // version); with `version`, stores v there.
+    std::uint64_t expect_header(std::string_view type, int max_version, std::string_view what, int* version = nullptr);
 
     std::uint64_t enter_map();  // a map of known length; returns its length
     void leave_container();

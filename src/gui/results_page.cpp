@@ -54,18 +54,21 @@ QString no_result_text()
     return QStringLiteral("No result is open: search on the Astrolabe page, or Results > Open Results...");
 }
 
-// "2026-12-15.json: 12000 BP, latitude 40, magnitude 4.5, 100 neighbours".
+// "2026-12-15.json: 12000 BP, latitude 40, magnitude 4.5, 100 neighbours;
+// star positions: Linear (classic)".
 QString title_of(const OpenedResult& result)
 {
     const SidecarMap& map = result.sidecar.map;
     const QString name =
         result.sidecar_path.isEmpty() ? QStringLiteral("Unsaved search") : QFileInfo(result.sidecar_path).fileName();
-    return QStringLiteral("%1: %2 BP, latitude %3, magnitude %4, %5 neighbours")
+    const std::string_view model = position_model_title(map.model);
+    return QStringLiteral("%1: %2 BP, latitude %3, magnitude %4, %5 neighbours; star positions: %6")
         .arg(name)
         .arg(map.ybp)
         .arg(map.latitude)
         .arg(map.mag_limit)
-        .arg(map.neighbours);
+        .arg(map.neighbours)
+        .arg(QString::fromUtf8(model.data(), static_cast<qsizetype>(model.size())));
 }
 
 // "2026-12-16-atlas.json: 121 epochs, 0 to 60000 BP; showing 12000 BP".

@@ -10,6 +10,7 @@
 #include "widgets/status_row.h"
 #include "widgets/titled_slider.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -49,17 +50,39 @@ QString discard_text(std::size_t count)
                       : QStringLiteral("Discard the %1 maps just built?").arg(count);
 }
 
+QComboBox* choice_box(const QStringList& items)
+{
+    auto* box = new QComboBox;
+    box->addItems(items);
+    return box;
+}
+
+PositionModel model_at(int index)
+{
+    return index == 1 ? PositionModel::Rigorous : PositionModel::Classic;
+}
+
+QString title_of(PositionModel model)
+{
+    const std::string_view title = position_model_title(model);
+    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
+
 QString replace_text(const OtherSeries& others)
 {
     const AtlasParameters& series = others.parameters;
+    const QString model =
+        series.model == PositionModel::Classic ? QString() : QStringLiteral(", ") + title_of(series.model).toLower();
     return QStringLiteral(
-               "The folder %1 holds %2 map files of another series (latitude %3°N, magnitude %4, %5 "
-               "neighbours). Replace them with this series?")
+               "The folder %1 holds %2 map files of another series (latitude %3°%4, magnitude %5, %6 "
+               "neighbours%7). Replace them with this series?")
         .arg(QDir::toNativeSeparators(others.folder))
         .arg(others.files.size())
-        .arg(series.latitude)
+        .arg(std::abs(series.latitude))
+        .arg(series.southern() ? QStringLiteral("S") : QStringLiteral("N"))
         .arg(series.mag_limit)
-        .arg(series.neighbours);
+        .arg(series.neighbours)
+        .arg(model);
 }
 
 int whole(double slider_value)
@@ -78,6 +101,8 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
       step_scale_(new TitledSlider(QStringLiteral("Step Size"), 500, 60000, 500)),
       position_entry_(validated_field(QString(), &StarMapPage::validate_latitude)),
       neighbors_entry_(validated_field(QStringLiteral("100"), &StarMapPage::validate_neighbors)),
+      hemisphere_box_(choice_box({QStringLiteral("N"), QStringLiteral("S")})),
+      model_box_(choice_box({title_of(PositionModel::Classic), title_of(PositionModel::Rigorous)})),
       status_(new StatusRow),
       start_button_(make_button(QStringLiteral("Start"))),
       cancel_button_(make_button(QStringLiteral("Cancel")))
@@ -106,20 +131,35 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
     place(*grid, end_scale_, {.row = 4});
     place(*grid, step_scale_, {.row = 5});
     place(*grid, make_label(QStringLiteral("Position in °N (int)")), {.row = 6, .pad_above = 20});
-    place(*grid, position_entry_, {.row = 7});
+    hemisphere_box_->setToolTip(QStringLiteral("N: north of the equator; S: south of it"));
+    place(*grid, side_by_side(position_entry_, hemisphere_box_), {.row = 7});
     place(*grid, make_label(QStringLiteral("Number of nearest neighbours for each star to check")),
           {.row = 8, .pad_above = 20});
     place(*grid, neighbors_entry_, {.row = 9});
-    place(*grid, status_, {.row = 10, .pad_above = 10, .pad_below = 10});
+    model_box_->setToolTip(model_help_text());
+    model_box_->setWhatsThis(model_help_text());
+    place(*grid, side_by_side(make_label(QStringLiteral("Star positions")), model_box_), {.row = 10, .pad_above = 20});
+    place(*grid, status_, {.row = 11, .pad_above = 10, .pad_below = 10});
     cancel_button_->setVisible(false);
-    place(*grid, side_by_side(start_button_, cancel_button_), {.row = 11, .pad_above = 5, .pad_below = 5});
-    grid->setRowStretch(12, 1);
+    place(*grid, side_by_side(start_button_, cancel_button_), {.row = 12, .pad_above = 5, .pad_below = 5});
+    grid->setRowStretch(13, 1);
 
     connect(start_scale_, &TitledSlider::value_changed, this,
             [this](double value) { run_guarded([&] { update_start(whole(value)); }, *status_); });
     connect(end_scale_, &TitledSlider::value_changed, this,
             [this](double value) { run_guarded([&] { update_end(whole(value)); }, *status_); });
     connect(start_button_, &QPushButton::clicked, this, guarded([this] { commence(); }, *status_));
+}
+
+QString StarMapPage::model_help_text()
+{
+    return QStringLiteral(
+        "Linear (classic): each star moves in a straight line in right ascension and declination, "
+        "distances are taken between the catalogue positions of 1991, and the slow turning of the Earth's "
+        "axis (precession) is left out. Over thousands of years the pole, the stars that rise and the "
+        "shapes between stars then drift away from the real sky.\n"
+        "Space motion and precession: each star moves through space with its distance and radial velocity, "
+        "and the sky is turned to the pole and equinox of the epoch, as astronomers compute it.");
 }
 
 bool StarMapPage::validate_latitude(const QString& input)
@@ -189,12 +229,14 @@ void StarMapPage::commence()
 
 SeriesSettings StarMapPage::read_inputs() const
 {
-    return {.latitude = read_whole_number(*position_entry_, "Position in °N"),
+    const int sign = hemisphere_box_->currentIndex() == 1 ? -1 : 1;
+    return {.latitude = sign * read_whole_number(*position_entry_, "Position in °N"),
             .ybp_min = whole(start_scale_->value()),
             .ybp_max = whole(end_scale_->value()),
             .step_size = whole(step_scale_->value()),
             .mag_limit = mag_scale_->value(),
-            .neighbours = read_whole_number(*neighbors_entry_, "Number of nearest neighbours")};
+            .neighbours = read_whole_number(*neighbors_entry_, "Number of nearest neighbours"),
+            .model = model_at(model_box_->currentIndex())};
 }
 
 AtlasOptions StarMapPage::atlas_options() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -48,6 +49,13 @@ public:
     TitledSlider* step_scale() const { return step_scale_; }
     QLineEdit* position_entry() const { return position_entry_; }
     QLineEdit* neighbors_entry() const { return neighbors_entry_; }
+    // "N" or "S" beside the latitude: the field keeps its 0..90 rule.
+    QComboBox* hemisphere_box() const { return hemisphere_box_; }
+    // "Star positions": "Linear (classic)" (the default) or "Space motion
+    // and precession".
+    QComboBox* model_box() const { return model_box_; }
+    // What the classic model leaves out, shown beside the choice.
+    static QString model_help_text();
     StatusRow* status() const { return status_; }
     QPushButton* start_button() const { return start_button_; }
     // Beside Start while a job runs, hidden otherwise.
@@ -68,6 +76,8 @@ private:
     TitledSlider* step_scale_;
     QLineEdit* position_entry_;
     QLineEdit* neighbors_entry_;
+    QComboBox* hemisphere_box_;
+    QComboBox* model_box_;
     StatusRow* status_;
     QPushButton* start_button_;
     QPushButton* cancel_button_;

@@ -20,7 +20,9 @@ std::string series_text(const AtlasParameters& series)
 {
     return "latitude " + std::to_string(series.latitude) + ", magnitude " +
            QString::number(series.mag_limit, 'g', 6).toStdString() + ", " + std::to_string(series.neighbours) +
-           " neighbours";
+           " neighbours" +
+           (series.model == PositionModel::Classic ? ""
+                                                   : ", " + std::string(position_model_name(series.model)) + " model");
 }
 
 struct ListedMap {

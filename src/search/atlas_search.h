@@ -87,7 +87,8 @@ const AtlasEpoch* best_epoch(const AtlasResult& result);
 // The map files of an atlas folder ("Map_*.map") in epoch order, each read
 // only as far as its header. Throws Error naming the folder, before any
 // map is read whole, when it holds no map file or maps of different series
-// (latitude, magnitude limit or neighbours differ). A file whose header
+// (latitude with its hemisphere, magnitude limit, neighbours or position
+// model differ). A file whose header
 // cannot be read is listed in `unreadable` with its message (for the
 // result's skipped files), not refused.
 struct AtlasFolder {

@@ -116,7 +116,7 @@ OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atla
         atlas.tool,
         atlas.created,
         atlas.pattern,
-        SidecarMap{map_file, chosen.ybp, series.latitude, series.mag_limit, series.neighbours},
+        SidecarMap{map_file, chosen.ybp, series.latitude, series.mag_limit, series.neighbours, series.model},
         SidecarSettings{atlas.settings.dist_dev, atlas.settings.ang_dev, false, atlas.settings.radius_percent},
         {},
         {},

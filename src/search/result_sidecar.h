@@ -1,5 +1,7 @@
 #pragma once
 
+#include "starmap/position_model.h"
+
 #include "candidate_fit.h"
 #include "pattern/marker_table.h"
 #include "search_result.h"
@@ -91,6 +93,9 @@ struct SidecarMap {
     int latitude = 0;
     double mag_limit = 0;
     int neighbours = 0;
+    // How the map put its stars at the epoch; a sidecar without the key
+    // (written before the model existed) means classic.
+    PositionModel model = PositionModel::Classic;
 
     friend bool operator==(const SidecarMap&, const SidecarMap&) = default;
 };

@@ -82,10 +82,22 @@ public:
 
     SidecarMap map(const QJsonObject& object) const
     {
-        return {input(object, "map"), int(integer(member(object, "map", "ybp"), "map.ybp", kIntMin, kIntMax)),
+        return {input(object, "map"),
+                int(integer(member(object, "map", "ybp"), "map.ybp", kIntMin, kIntMax)),
                 int(integer(member(object, "map", "latitude"), "map.latitude", -90, 90)),
                 number(member(object, "map", "mag_limit"), "map.mag_limit"),
-                int(integer(member(object, "map", "neighbours"), "map.neighbours", 0, kIntMax))};
+                int(integer(member(object, "map", "neighbours"), "map.neighbours", 0, kIntMax)),
+                position_model(object)};
+    }
+
+    // Absent in sidecars written before the model existed: classic.
+    PositionModel position_model(const QJsonObject& map_object) const
+    {
+        if (!map_object.contains(QLatin1String("model"))) return PositionModel::Classic;
+        const std::string name = text(member(map_object, "map", "model"), "map.model");
+        const auto found = position_model_named(name);
+        if (!found) fail("map.model", "\"" + name + "\" is not a star position model (classic or rigorous)");
+        return *found;
     }
 
     SidecarSettings settings(const QJsonObject& object) const

@@ -41,6 +41,8 @@ void write_map(JsonWriter& json, const SidecarMap& map)
     field(json, "latitude", map.latitude);
     write_finite_number(json, "mag_limit", map.mag_limit);
     field(json, "neighbours", map.neighbours);
+    json.key("model");
+    json.value(position_model_name(map.model));
     json.end_object();
 }
 

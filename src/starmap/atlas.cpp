@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "common/save_file.h"
 #include "map_file.h"
+#include "radial_velocities.h"
 #include "spill_folder.h"
 
 #include <QDir>
@@ -25,6 +26,12 @@ namespace {
 int whole_thousands(int years)
 {
     return years / 1000;
+}
+
+// "45N" / "30S", with `degrees` between the number and the letter.
+std::string latitude_with_hemisphere(int latitude, const char* degrees)
+{
+    return std::to_string(latitude < 0 ? -latitude : latitude) + degrees + (latitude < 0 ? "S" : "N");
 }
 
 void default_warning(const std::string& message)
@@ -130,8 +137,8 @@ std::vector<int> Atlas::epochs() const
 
 QString Atlas::default_folder() const
 {
-    const QString name = QStringLiteral("Atlas_%1N_%2k-%3k")
-                             .arg(parameters.latitude)
+    const QString name = QStringLiteral("Atlas_%1_%2k-%3k")
+                             .arg(QString::fromStdString(latitude_with_hemisphere(parameters.latitude, "")))
                              .arg(whole_thousands(parameters.ybp_min))
                              .arg(whole_thousands(parameters.ybp_max));
     return QDir(options_.base_folder).filePath(QStringLiteral("Atlases/") + name);
@@ -157,6 +164,7 @@ void Atlas::createAtlas(const SaveQuestions& ask)
     // Parsed once for the whole series; a missing or broken catalogue
     // ends the series before any folder or file is made.
     build_all(read_catalogue());
+    if (parameters.model == PositionModel::Rigorous) report_positions(first_report_);
     save(ask);
 }
 
@@ -178,6 +186,17 @@ std::uint64_t Atlas::estimated_bytes() const
     return total;
 }
 
+// The counts are the same at every epoch: they depend on the stars within
+// the magnitude limit and their parallaxes only.
+void Atlas::report_positions(const PositionReport& report) const
+{
+    options_.warn("rigorous positions: of the " + std::to_string(report.considered) + " stars to magnitude " +
+                  format_double(parameters.mag_limit) + ", " + std::to_string(report.without_velocity) +
+                  " have no radial velocity in " + std::string(RadialVelocities::kShippedSource) +
+                  " (0 km/s used) and " + std::to_string(report.unusable_parallax) +
+                  " have an unusable parallax (ERFA's default distance used)");
+}
+
 void Atlas::stop_if_cancelled() const
 {
     if (options_.cancelled && options_.cancelled()) throw Cancelled("the series was stopped; nothing was written");
@@ -187,11 +206,16 @@ void Atlas::build_entry(const Catalogue& catalogue, std::size_t index)
 {
     AtlasEntry& entry = atlas[index];
     Map map(entry.ybp, parameters);
-    map.createMap(catalogue, options_.method, options_.cancelled);
+    const PositionReport report = map.createMap(catalogue, options_.method, options_.cancelled);
+    if (index == 0) first_report_ = report;
+    for (const std::int32_t hip : report.skipped) {
+        options_.warn("warning: " + map_file_name(entry.ybp).toStdString() + ": HIP " + std::to_string(hip) +
+                      " is left out: its space motion gives no finite position");
+    }
     if (map.stars.empty()) {
         options_.warn("warning: " + map_file_name(entry.ybp).toStdString() + " has no star: no star of the catalogue " +
                       "is as bright as magnitude " + format_double(parameters.mag_limit) + " and rises at latitude " +
-                      std::to_string(parameters.latitude) + "°N");
+                      latitude_with_hemisphere(parameters.latitude, "°"));
     }
     const QString spill = spill_->file_path(QString::number(index) + QStringLiteral(".map"));
     write_map_file(map, spill, options_.cancelled);

@@ -59,7 +59,9 @@ struct AtlasOptions {
     // thread that saves (maps written of the total).
     std::function<void(std::size_t done, std::size_t total)> written;
     // Problems that do not stop the series (a map without stars, a folder
-    // that could not be removed). Unset: the error stream.
+    // that could not be removed, a star without a finite position) and the
+    // rigorous model's counts of stars without a radial velocity or with an
+    // unusable parallax. Unset: the error stream.
     std::function<void(const std::string& message)> warn;
     // Polled from the building threads between maps, before the save and
     // between the maps it writes; true stops the series with Cancelled,
@@ -104,13 +106,13 @@ public:
     void save(const SaveQuestions& ask);
 
     std::vector<int> epochs() const;
-    // Base folder / "Atlases" / "Atlas_45N_0k-60k".
+    // Base folder / "Atlases" / "Atlas_45N_0k-60k" ("Atlas_30S_0k-60k" south).
     QString default_folder() const;
     // "Map_12k BP.map"; an epoch that shares its thousand with another epoch
     // of the series is named by its exact value in thousands ("Map_12.5k BP.map").
     QString map_file_name(int ybp) const;
     // Whether a map with these parameters belongs to this series: the same
-    // latitude, magnitude limit and number of neighbours.
+    // latitude and hemisphere, magnitude limit, number of neighbours and model.
     bool same_series(const AtlasParameters& other) const;
 
     // The disk space the series' map files will take, in bytes, to within
@@ -126,12 +128,14 @@ private:
     void build_all(const Catalogue& catalogue);
     void build_entry(const Catalogue& catalogue, std::size_t index);
     void stop_if_cancelled() const;
+    void report_positions(const PositionReport& report) const;
     QString choose_destination(const SaveQuestions& ask);
     OtherSeries other_series_in(const QString& folder) const;
     void write_all(const QString& folder);
 
     AtlasOptions options_;
     std::unique_ptr<SpillFolder> spill_;
+    PositionReport first_report_;  // of the first epoch's map
 };
 
 // "Map_" + thousands + "k BP.map"; with exact set, a non-whole thousand is

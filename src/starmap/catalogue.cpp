@@ -15,6 +15,7 @@ namespace {
 // Catalogue lines hold about 450 bytes. Anything far longer is no catalogue
 // line, and splitting it would take memory in proportion to its separators.
 constexpr std::size_t kMaxLineLength = 64 * 1024;
+constexpr std::size_t kParallaxField = 11;
 
 // A leading "+" is dropped; a second sign after it makes the field invalid
 // (returned as an empty view).
@@ -83,6 +84,8 @@ public:
             if (!value) return LineOutcome::Skipped;
             *target = *value * DEG_PER_MAS;
         }
+        // Field 11 precedes the fields just taken, so it is present.
+        entry.parallax = to_double(fields_[kParallaxField]).value_or(std::numeric_limits<double>::quiet_NaN());
         return LineOutcome::Kept;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,9 @@ namespace orvane {
 inline constexpr double DEG_PER_MAS = 2.78e-07;
 
 // The six fields of one usable catalogue line, converted. Proper motions
-// are already in degrees per year.
+// are already in degrees per year. The parallax (field 11, milliarcseconds)
+// serves the rigorous model only; it plays no part in which lines are
+// kept, and is NaN where the field is blank or not a number.
 struct CatalogueEntry {
     std::int32_t hip = 0;
     double mag = 0;
@@ -20,6 +23,7 @@ struct CatalogueEntry {
     double de = 0;
     double pm_ra = 0;
     double pm_de = 0;
+    double parallax = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Splits a line at every "|" and trims blanks, tabs and line ends from each

@@ -16,6 +16,16 @@ namespace orvane {
 
 enum class NeighbourMethod { Grid, AllPairs };
 
+// What putting the stars at the epoch found, among the catalogue stars
+// within the magnitude limit. Only the rigorous model fills it: the
+// classic model has no radial velocity, parallax or failure.
+struct PositionReport {
+    std::size_t considered = 0;         // stars within the magnitude limit
+    std::size_t without_velocity = 0;   // no radial velocity in the table: 0 km/s used
+    std::size_t unusable_parallax = 0;  // ERFA's default distance used
+    std::vector<std::int32_t> skipped;  // HIP numbers whose position came out non-finite
+};
+
 // One star map of one epoch: its star list and neighbour tables.
 //
 // The tables are dense. Row s belongs to stars[s]; position j in the row
@@ -35,13 +45,17 @@ public:
     int ybp = 0;
     std::vector<Star> stars;
 
-    // Builds the star list from the catalogue (stars moved to the epoch,
-    // bright enough, rising at the latitude) and then the tables.
+    // Builds the star list from the catalogue (stars moved to the epoch by
+    // the series' model, bright enough, rising at the latitude) and then
+    // the tables. The rigorous model takes its radial velocities from
+    // RadialVelocities::shipped() (an Error if that table is broken).
     // `cancelled`, when set, is asked every kStarsBetweenStopChecks rows of
     // the grid method: true stops the build with Cancelled.
-    void createMap(const Catalogue& catalogue, NeighbourMethod method = NeighbourMethod::Grid,
-                   const std::function<bool()>& cancelled = {});
-    void read_stars(const Catalogue& catalogue);
+    PositionReport createMap(const Catalogue& catalogue, NeighbourMethod method = NeighbourMethod::Grid,
+                             const std::function<bool()>& cancelled = {});
+    PositionReport read_stars(const Catalogue& catalogue);
+    // The neighbours by distance between the catalogue positions (classic)
+    // or between the positions at the epoch (rigorous); bearings at the epoch.
     void build_tables(NeighbourMethod method = NeighbourMethod::Grid, const std::function<bool()>& cancelled = {});
 
     std::size_t row_size() const { return row_size_; }
@@ -70,6 +84,9 @@ public:
     friend bool operator==(const Map&, const Map&) = default;
 
 private:
+    PositionReport read_stars_classic(const Catalogue& catalogue);
+    PositionReport read_stars_rigorous(const Catalogue& catalogue);
+
     template <typename T>
     std::span<const T> row(const std::vector<T>& table, std::size_t s) const
     {

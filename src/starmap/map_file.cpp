@@ -5,6 +5,7 @@
 #include "common/save_file.h"
 #include "common/sha256.h"
 #include "map_layout.h"
+#include "radial_velocities.h"
 
 #include <QBuffer>
 #include <QCborStreamWriter>
@@ -68,6 +69,18 @@ void append_number(QCborStreamWriter& out, int value)
 void append_number(QCborStreamWriter& out, double value)
 {
     out.append(value);
+}
+
+void write_model(QCborStreamWriter& out, PositionModel model)
+{
+    const std::string name(position_model_name(model));
+    out.append(QLatin1String("model"));
+    out.startMap(2);
+    out.append(QLatin1String("name"));
+    out.append(QString::fromStdString(name));
+    out.append(QLatin1String("radial_velocities"));
+    out.append(QString::fromStdString(radial_velocity_source(model)));
+    out.endMap();
 }
 
 void write_parameters(QCborStreamWriter& out, const Map& map)
@@ -136,6 +149,21 @@ double read_double(CborReader& in, const char* key)
     return in.read_double(key);
 }
 
+PositionModel read_model(CborReader& in)
+{
+    in.expect_key("model");
+    if (in.enter_map() != 2) in.fail("corrupt file: the model entry has the wrong shape");
+    in.expect_key("name");
+    const QString name = in.read_text("the model's name", 64);
+    const auto model = position_model_named(name.toStdString());
+    if (!model)
+        in.fail("unknown star position model \"" + name.toStdString() + "\"; this tool knows classic and rigorous");
+    in.expect_key("radial_velocities");
+    in.read_text("the radial velocities' source", 1024);
+    in.leave_container();
+    return *model;
+}
+
 void read_parameters(CborReader& in, Map& map)
 {
     for (const auto& field : kParameters) {
@@ -154,6 +182,21 @@ void read_parameters(CborReader& in, Map& map)
     if (in.enter_map() != 0) in.fail("corrupt file: the atlas entry of a map is not empty");
     in.leave_container();
     map.ybp = read_int(in, "ybp");
+}
+
+// Type, version, the model of a version 2 file, the parameters and the epoch.
+Map read_header(CborReader& in)
+{
+    int version = 0;
+    const std::uint64_t entries = in.expect_header(kMapFileType, kMapFileVersion, "a map file", &version);
+    if (entries != kMapFields + (version >= 2 ? 1 : 0)) in.fail("corrupt file: wrong number of entries");
+    Map map;
+    if (version >= 2) map.parameters.model = read_model(in);
+    read_parameters(in, map);
+    if (version == 1 && map.parameters.southern()) {
+        in.fail("corrupt file: a version 1 map holds a southern latitude");
+    }
+    return map;
 }
 
 // The dump keys its tables by HIP number, so a star list must hold each once.
@@ -239,14 +282,26 @@ void read_tables(CborReader& in, Map& map)
 
 }  // namespace
 
+int map_file_version(const AtlasParameters& parameters)
+{
+    return parameters.model == PositionModel::Classic && !parameters.southern() ? 1 : 2;
+}
+
+std::string radial_velocity_source(PositionModel model)
+{
+    return model == PositionModel::Rigorous ? std::string(RadialVelocities::kShippedSource) : std::string();
+}
+
 void encode_map(const Map& map, QIODevice& device)
 {
     QCborStreamWriter out(&device);
-    out.startMap(2 + kMapFields);
+    const int version = map_file_version(map.parameters);
+    out.startMap(2 + kMapFields + (version >= 2 ? 1 : 0));
     out.append(QLatin1String("type"));
     out.append(QLatin1String(kMapFileType));
     out.append(QLatin1String("version"));
-    out.append(qint64(kMapFileVersion));
+    out.append(qint64(version));
+    if (version >= 2) write_model(out, map.parameters.model);
     write_parameters(out, map);
     write_stars(out, map.stars);
     write_tables(out, map);
@@ -265,11 +320,7 @@ QByteArray encode_map(const Map& map)
 Map decode_map(const QByteArray& bytes, const QString& file_name)
 {
     CborReader in(bytes, file_name);
-    if (in.expect_header(kMapFileType, kMapFileVersion, "a map file") != kMapFields) {
-        in.fail("corrupt file: wrong number of entries");
-    }
-    Map map;
-    read_parameters(in, map);
+    Map map = read_header(in);
     read_stars(in, map);
     read_tables(in, map);
     in.leave_container();
@@ -299,12 +350,7 @@ Map read_map_header(const QString& path)
         throw Error(path.toStdString() + ": cannot open: " + file.errorString().toStdString());
     }
     CborReader in(file.read(kHeaderBytes), path);
-    if (in.expect_header(kMapFileType, kMapFileVersion, "a map file") != kMapFields) {
-        in.fail("corrupt file: wrong number of entries");
-    }
-    Map map;
-    read_parameters(in, map);
-    return map;
+    return read_header(in);
 }
 
 void write_map_file(const Map& map, const QString& path, const std::function<bool()>& cancelled)

@@ -15,8 +15,19 @@ namespace orvane {
 // The type name and format version come first; the star list and the
 // neighbour tables are stored column-wise as little-endian arrays; the
 // normalised tables are marked as derived. Every double round-trips bit for bit.
+//
+// Version 1 holds a northern map of the classic model (byte for byte as
+// such maps have always been written). Version 2 holds every other map (a
+// southern latitude, or the rigorous model): it adds a "model" entry after
+// the version, naming the position model and the radial velocities' source.
+// The readers take both and refuse a model they do not know.
 inline constexpr const char* kMapFileType = "orvane-map";
-inline constexpr int kMapFileVersion = 1;
+inline constexpr int kMapFileVersion = 2;  // the newest version written and read
+
+// The version a map with these parameters is written as.
+int map_file_version(const AtlasParameters& parameters);
+// The radial velocities' source a map file names for its model ("" for classic).
+std::string radial_velocity_source(PositionModel model);
 
 // Streams the encoded map into `device` (which records any write error).
 void encode_map(const Map& map, QIODevice& device);

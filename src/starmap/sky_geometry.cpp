@@ -29,6 +29,15 @@ SkyPosition calculate_new_coordinates(double ra, double de, double pm_ra, double
     return {new_ra, new_de};
 }
 
+SkyPosition fold_over_south_pole(SkyPosition position)
+{
+    if (position.de < -90) {
+        position.de = -180 - position.de;
+        position.ra = position.ra >= 180 ? position.ra - 180 : position.ra + 180;
+    }
+    return position;
+}
+
 PositionTerms position_terms(double ra, double de)
 {
     const double de_radians = de * kRadiansPerDegree;

@@ -42,6 +42,12 @@ inline double dot(const UnitVector& a, const UnitVector& b)
 // pole (turning the right ascension by 180).
 SkyPosition calculate_new_coordinates(double ra, double de, double pm_ra, double pm_de, int ybp);
 
+// A declination below -90 folded over the south pole (turning the right
+// ascension by 180), as calculate_new_coordinates folds over the north
+// pole. Only southern classic maps use it: a northern map never admits a
+// star below -90, and folding there would change which stars it holds.
+SkyPosition fold_over_south_pole(SkyPosition position);
+
 // The per-star factors of the distance and bearing formulas, for one
 // position in degrees: computed once per star and reused for every pair,
 // they give exactly the bits of the written-out formulas.

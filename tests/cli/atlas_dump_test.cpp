@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliUsage,
                                            UsageCase{"latitude out of range",
                                                      QStringList(kSmallSeries).replaceInStrings("45", "91")},
                                            UsageCase{"unknown option", QStringList(kSmallSeries) << "--colour"},
+                                           UsageCase{"unknown model", QStringList(kSmallSeries) << "--model"
+                                                                                                << "linear"},
                                            UsageCase{"option without value", QStringList(kSmallSeries) << "--out"},
                                            UsageCase{"dump without file", {"dump"}}));
 
@@ -99,6 +101,45 @@ TEST(CliAtlas, WritesIntoOutAndReadsAnotherCatalogue)
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_EQ(read_map_file("deep/out/Map_0.5k BP.map").stars.size(), 5u);
     EXPECT_EQ(QDir(".").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"deep", "stars.dat"}));
+}
+
+// A signed latitude and the rigorous model: the folder says S, the files
+// are version 2 and dump shows their model; the counts of the rigorous
+// model's inputs go to the error stream.
+TEST(CliAtlas, ASouthernRigorousSeriesIsBuiltAndDumpedWithItsModel)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    const auto result = cli({"atlas", "--latitude", "-30", "--from", "0", "--to", "1000", "--step", "1000",
+                             "--magnitude", "4.5", "--neighbours", "3", "--model", "rigorous"});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("rigorous positions: of the ")) << result.err.toStdString();
+    const Map map = read_map_file("Atlases/Atlas_30S_0k-1k/Map_1k BP.map");
+    EXPECT_EQ(map.parameters.latitude, -30);
+    EXPECT_EQ(map.parameters.model, PositionModel::Rigorous);
+    const auto dump = cli({"dump", "Atlases/Atlas_30S_0k-1k/Map_1k BP.map", "--no-norm"});
+    ASSERT_EQ(dump.exit_code, 0);
+    EXPECT_TRUE(
+        dump.out.startsWith("{\"type\": \"orvane-map\", \"version\": 2, \"model\": {\"name\": \"rigorous\", "
+                            "\"radial_velocities\": \"data/os-bsc/os-bright-star-catalog-hip.utf8\"}, "
+                            "\"latitude\": -30,"))
+        << dump.out.left(300).toStdString();
+}
+
+TEST(CliCompareModels, PrintsHowFarTheTwoModelsDisagree)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    const auto result =
+        cli({"compare-models", "--latitude", "45", "--ybp", "20000", "--magnitude", "4.5", "--neighbours", "2"});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    for (const char* line :
+         {"latitude 45, 20000 ybp, magnitude 4.5, 2 neighbours\n", "stars: classic ",
+          "position difference as stored (precession included): median ",
+          "position difference by motion alone (catalogue frame): median ", "rise in one model only: classic ",
+          "star-neighbour pairs that differ: ", "rigorous inputs: "}) {
+        EXPECT_TRUE(result.out.contains(line)) << line << result.out.toStdString();
+    }
 }
 
 TEST(CliAtlas, ASeriesWithoutEpochIsRefused)

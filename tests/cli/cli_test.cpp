@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kAtlasUsage =
     "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
-    "                   [--catalogue FILE] [--out DIR]\n";
+    "                   [--model classic|rigorous] [--catalogue FILE] [--out DIR]\n"
+    "                   (L from -90 to 90, negative south)\n";
 const std::string kSearchUsage =
     "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--debug]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
@@ -179,8 +180,10 @@ const std::string kRenderUsage =
 const std::string kSweepUsage =
     "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
     "                   [--json FILE] [--csv FILE]\n";
-const std::string kWholeUsage =
-    "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage + kSweepUsage;
+const std::string kCompareModelsUsage =
+    "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n";
+const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage +
+                                kSweepUsage + kCompareModelsUsage;
 
 struct HelpCall {
     const char* name;

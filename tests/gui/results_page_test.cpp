@@ -130,7 +130,13 @@ private slots:
         Setup s;
         s.page->show_result(result);
         QCOMPARE(s.page->title_label()->text(),
-                 QString("2026-12-15.json: 0 BP, latitude 45, magnitude 6.5, 4 neighbours"));
+                 QString("2026-12-15.json: 0 BP, latitude 45, magnitude 6.5, 4 neighbours; star positions: "
+                         "Linear (classic)"));
+        OpenedResult rigorous = result;
+        rigorous.sidecar.map.model = PositionModel::Rigorous;
+        s.page->show_result(rigorous);
+        QVERIFY(s.page->title_label()->text().endsWith("; star positions: Space motion and precession"));
+        s.page->show_result(result);
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
         QVERIFY(s.page->by_distance_button()->isChecked());
         QCOMPARE(s.column_texts(0), ranks_of(result.sidecar.by_distance));

@@ -8,6 +8,7 @@
 #include "widgets/status_row.h"
 #include "widgets/titled_slider.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -305,6 +306,35 @@ private slots:
             QVERIFY2(QFileInfo::exists(s.at(QString("chosen/") + name)), name);
         }
         QCOMPARE(s.written(), QStringList{"chosen"});
+    }
+
+    // S beside the latitude and the second model: a southern rigorous
+    // series, in its own default folder, as version 2 files.
+    void a_southern_rigorous_series_is_built_as_chosen()
+    {
+        Setup s;
+        s.write_small_catalogue();
+        QDir().mkdir(s.at("chosen"));
+        s.set_small_series();
+        QCOMPARE(s.page->model_box()->currentText(), QString("Linear (classic)"));
+        QCOMPARE(s.page->hemisphere_box()->currentText(), QString("N"));
+        QVERIFY(s.page->model_box()->toolTip().contains("precession"));
+        s.page->hemisphere_box()->setCurrentIndex(1);
+        s.page->model_box()->setCurrentIndex(1);
+        QCOMPARE(s.page->model_box()->currentText(), QString("Space motion and precession"));
+        s.dialogs->answers.push_back(true);
+        s.dialogs->paths.push_back(s.at("chosen"));
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        QCOMPARE(s.dialogs->calls.back().text, s.at("Atlases/Atlas_45S_10k-12k"));
+        const Map map = read_map_file(s.at("chosen/Map_11k BP.map"));
+        QCOMPARE(map.parameters.latitude, -45);
+        QCOMPARE(map.parameters.dec_limit, 45);
+        QVERIFY(map.parameters.model == PositionModel::Rigorous);
+        // Precession has carried some of the stars too far north to rise.
+        QVERIFY(!map.stars.empty());
+        for (const Star& star : map.stars) QVERIFY(star.cal_de < 45);
     }
 
     void a_cancelled_chooser_asks_before_the_maps_are_discarded()

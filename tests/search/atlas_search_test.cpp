@@ -109,9 +109,10 @@ struct RefusedFolder {
 
 class RefusedFolders : public ::testing::TestWithParam<RefusedFolder> {};
 
-AtlasParameters series(int latitude, double magnitude, int neighbours)
+AtlasParameters series(int latitude, double magnitude, int neighbours, PositionModel model = PositionModel::Classic)
 {
-    return AtlasParameters::of({.latitude = latitude, .mag_limit = magnitude, .neighbours = neighbours});
+    return AtlasParameters::of(
+        {.latitude = latitude, .mag_limit = magnitude, .neighbours = neighbours, .model = model});
 }
 
 TEST_P(RefusedFolders, BeforeAnyMapIsRead)
@@ -152,7 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "the maps belong to different series: Map_0k BP.map (latitude 45, magnitude 4.5, 100 "
                       "neighbours) and Map_2k BP.map (latitude 30, magnitude 4.5, 50 neighbours); an atlas search "
-                      "takes the maps of one series"}),
+                      "takes the maps of one series"},
+        RefusedFolder{"OtherHemisphere",
+                      {{0, series(30, 4.5, 100)}, {1000, series(-30, 4.5, 100)}},
+                      {},
+                      "the maps belong to different series: Map_0k BP.map (latitude 30, magnitude 4.5, 100 "
+                      "neighbours) and Map_1k BP.map (latitude -30, magnitude 4.5, 100 neighbours); an atlas search "
+                      "takes the maps of one series"},
+        RefusedFolder{"OtherModel",
+                      {{0, series(45, 4.5, 100)}, {1000, series(45, 4.5, 100, PositionModel::Rigorous)}},
+                      {},
+                      "the maps belong to different series: Map_0k BP.map (latitude 45, magnitude 4.5, 100 "
+                      "neighbours) and Map_1k BP.map (latitude 45, magnitude 4.5, 100 neighbours, rigorous "
+                      "model); an atlas search takes the maps of one series"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An epoch opens as a result of its best candidate, drawn from the map the

@@ -70,7 +70,8 @@ const char* const kSmallSidecarJson = R"json({
     "ybp": 2000,
     "latitude": 45,
     "mag_limit": 6.5,
-    "neighbours": 4
+    "neighbours": 4,
+    "model": "classic"
   },
   "settings": {
     "dist_dev": 3.9,
@@ -269,6 +270,22 @@ TEST(SidecarRankings, TheVerifiedRankingComesFirstWhenItHasACandidate)
 // Every finite double, written in its shortest form, reads back to the same
 // bits; but negative zero, written "-0.0", reads back as zero (Qt's JSON
 // reader keeps whole numbers as integers).
+// The map's model is "classic" or "rigorous"; a sidecar written before the
+// model existed has no such key and means classic.
+TEST(SidecarJson, TheMapsModelRoundTripsAndIsClassicWhenAbsent)
+{
+    ResultSidecar rigorous = small_sidecar();
+    rigorous.map.model = PositionModel::Rigorous;
+    const std::string text = sidecar_json(rigorous);
+    EXPECT_NE(text.find("\"model\": \"rigorous\""), std::string::npos);
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(text), "s.json"), rigorous);
+
+    QByteArray old(kSmallSidecarJson);
+    old.replace(",\n    \"model\": \"classic\"", "");
+    ASSERT_EQ(old.indexOf("model"), -1);
+    EXPECT_EQ(parse_sidecar(old, "s.json"), small_sidecar());
+}
+
 TEST(SidecarJson, DoublesReadBackBitForBit)
 {
     std::mt19937_64 random(20240517);
@@ -357,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"MissingComma", "\"version\": 1,", "\"version\": 1",
                  "s.json: line 4, column 4: not JSON: unterminated object"},
         TextCase{"Truncated", "\"angle\": []\n  }\n}\n", "\"angle\": [",
-                 "s.json: line 109, column 15: not JSON: unterminated array"},
+                 "s.json: line 110, column 15: not JSON: unterminated array"},
         TextCase{"OtherFormat", "\"orvane-result\"", "\"orvane-map\"",
                  "s.json: not a search result file (\"format\" is not \"orvane-result\")"},
         TextCase{"NewerVersion", "\"version\": 1", "\"version\": 2",
@@ -377,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EmptyPath", "\"path\": \"square.ptn\"", "\"path\": \"\"",
                  "s.json: pattern.path: expected a non-empty string or null"},
         TextCase{"LatitudeOutOfRange", "\"latitude\": 45", "\"latitude\": 91",
-                 "s.json: map.latitude: expected a whole number from -90 to 90"}),
+                 "s.json: map.latitude: expected a whole number from -90 to 90"},
+        TextCase{"UnknownModel", "\"model\": \"classic\"", "\"model\": \"vondrak\"",
+                 "s.json: map.model: \"vondrak\" is not a star position model (classic or rigorous)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct EditCase {

@@ -62,7 +62,8 @@ TEST(AtlasSettings, ASeriesWithoutEpochOrWithANegativeValueIsRefused)
         {series(2000, 500, 1000), "the series has no epoch: its first year, 2000, is after its last, 1000"},
         {series(0, -500, 1000), "the step must be from 0 to 2147483647, not -500"},
         {series(-1, 0, 1000), "the first epoch must be from 0 to 2147483647, not -1"},
-        {{.latitude = 91, .mag_limit = 4.5}, "the latitude must be from 0 to 90, not 91"},
+        {{.latitude = 91, .mag_limit = 4.5}, "the latitude must be from -90 to 90, not 91"},
+        {{.latitude = -91, .mag_limit = 4.5}, "the latitude must be from -90 to 90, not -91"},
         {{.latitude = 45, .mag_limit = 4.5, .neighbours = -1},
          "the number of neighbours must be from 0 to 2147483647, not -1"},
         {{.latitude = 45, .mag_limit = std::nan("")}, "the magnitude limit must be a finite number"},
@@ -88,6 +89,8 @@ TEST(AtlasNames, DefaultFolderAndKeys)
                   .default_folder()
                   .section('/', -1),
               "Atlas_0N_1k-60k");
+    EXPECT_EQ(Atlas({.latitude = -30, .ybp_max = 60000, .step_size = 500, .mag_limit = 4.5}, options).default_folder(),
+              "/data/work/Atlases/Atlas_30S_0k-60k");
 }
 
 struct NameCase {

@@ -1,5 +1,6 @@
 #include "starmap/map_file.h"
 #include "common/error.h"
+#include "common/sha256.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -106,8 +107,8 @@ TEST(MapFile, RejectsForeignFutureAndTrailingBytes)
 
     QByteArray future = bytes;
     const auto at = future.indexOf("version") + 7;
-    future[at] = char(0x02);  // small unsigned integer 2
-    expect_error(future, "format version 2 is newer");
+    future[at] = char(0x03);  // small unsigned integer 3
+    expect_error(future, "format version 3 is newer");
 
     expect_error(bytes + QByteArray(1, '\0'), "unexpected bytes after the end");
 }
@@ -230,6 +231,78 @@ TEST(MapFile, MissingFileNamesIt)
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()).rfind("nowhere.map: cannot open", 0), 0u) << error.what();
     }
+}
+
+// The bytes of a northern classic map as every earlier version wrote them:
+// version 1, no model entry.
+TEST(MapFile, ANorthernClassicMapKeepsItsVersionOneBytes)
+{
+    const QByteArray bytes = encode_map(sample_map());
+    EXPECT_EQ(sha256_hex(bytes), "64df363ebc05baf5a050fc63adeaa0ea749a28a2969f9134dda69b36abf25c65");
+    EXPECT_EQ(bytes.indexOf("model"), -1);
+    EXPECT_EQ(map_file_version(sample_map().parameters), 1);
+}
+
+Map map_with(int latitude, PositionModel model)
+{
+    Map map = sample_map();
+    SeriesSettings settings{
+        .latitude = latitude, .ybp_max = 60000, .step_size = 500, .mag_limit = 4.5, .neighbours = 3};
+    settings.model = model;
+    map.parameters = AtlasParameters::of(settings);
+    return map;
+}
+
+struct VersionCase {
+    int latitude;
+    PositionModel model;
+    int version;
+};
+
+class MapFileVersions : public ::testing::TestWithParam<VersionCase> {};
+
+// A southern or rigorous map is a version 2 file naming its model; every
+// file reads back whole, and its header alone tells the series.
+TEST_P(MapFileVersions, RoundTripWithTheirModel)
+{
+    testing::ScratchDir scratch;
+    const auto& c = GetParam();
+    const Map map = map_with(c.latitude, c.model);
+    EXPECT_EQ(map_file_version(map.parameters), c.version);
+    write_map_file(map, "Map_12.5k BP.map");
+    EXPECT_EQ(read_map_file("Map_12.5k BP.map"), map);
+    const Map header = read_map_header("Map_12.5k BP.map");
+    EXPECT_EQ(header.parameters, map.parameters);
+    EXPECT_EQ(encode_map(map).indexOf("model") != -1, c.version == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapFileVersions,
+    ::testing::Values(VersionCase{45, PositionModel::Classic, 1}, VersionCase{0, PositionModel::Classic, 1},
+                      VersionCase{-30, PositionModel::Classic, 2}, VersionCase{-90, PositionModel::Classic, 2},
+                      VersionCase{45, PositionModel::Rigorous, 2}, VersionCase{-30, PositionModel::Rigorous, 2}));
+
+TEST(MapFile, AVersionTwoFileNamesItsRadialVelocities)
+{
+    const QByteArray rigorous = encode_map(map_with(45, PositionModel::Rigorous));
+    EXPECT_NE(rigorous.indexOf("data/os-bsc/os-bright-star-catalog-hip.utf8"), -1);
+    EXPECT_EQ(map_with(-30, PositionModel::Rigorous).parameters.dec_limit, 60);
+}
+
+TEST(MapFile, RefusesAnUnknownModelAndASouthernVersionOne)
+{
+    QByteArray unknown = encode_map(map_with(45, PositionModel::Rigorous));
+    unknown.replace("rigorous", "vondrak!");
+    expect_error(unknown, "unknown star position model \"vondrak!\"");
+
+    // A version 1 file's dec_limit means a northern observer.
+    QByteArray v1 = encode_map(map_with(30, PositionModel::Classic));
+    // Latitude 30 as a small negative integer (-30: 0x38 0x1d) in a v1 file.
+    const auto latitude = v1.indexOf("latitude") + 8;
+    ASSERT_EQ(v1[latitude], char(0x18));
+    v1[latitude + 1] = char(0x1d);
+    v1[latitude] = char(0x38);
+    expect_error(v1, "a version 1 map holds a southern latitude");
 }
 
 }  // namespace
