@@ -37,7 +37,7 @@ sleep 0.5
 xdotool mousemove --window "$window" 402 62 mousedown 1 mousemove --window "$window" 495 62 mouseup 1  # magnitude 6.5
 click 374 250
 xdotool type "45"
-click 374 352                                    # Start
+click 374 395                                    # Start
 sleep 1
 xdotool key Return                               # "Commence?": Yes
 sleep 2

@@ -62,7 +62,7 @@ wait "$tool_pid" 2>/dev/null || true
 open_astrolabe_with_example
 choose_atlas "$work/Atlases/Atlas_45N_0k-60k"
 press_start
-sleep 20                                         # the whole series, then the Results page
+sleep 40                                         # the whole series, then the Results page
 xdotool windowsize "$window" 1500 950
 sleep 2
 import -window "$window" "$docs/results-atlas.png"
