@@ -26,7 +26,7 @@ struct Spread {
 // Degrees between two positions in degrees.
 double separation(const SkyPosition& a, const SkyPosition& b)
 {
-    return std::acos(std::clamp(dot(unit_vector(a), unit_vector(b)), -1.0, 1.0)) * kDegreesPerRadian;
+    return angular_distance(position_terms(a.ra, a.de), position_terms(b.ra, b.de));
 }
 
 Spread spread_of(std::vector<std::pair<double, std::int32_t>> differences)

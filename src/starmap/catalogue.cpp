@@ -1,11 +1,11 @@
 #include "catalogue.h"
 
 #include "common/error.h"
+#include "common/number_fields.h"
 #include "common/text_lines.h"
 
 #include <QFile>
 
-#include <charconv>
 #include <optional>
 #include <unordered_map>
 
@@ -16,47 +16,6 @@ namespace {
 // line, and splitting it would take memory in proportion to its separators.
 constexpr std::size_t kMaxLineLength = 64 * 1024;
 constexpr std::size_t kParallaxField = 11;
-
-// A leading "+" is dropped; a second sign after it makes the field invalid
-// (returned as an empty view).
-std::string_view without_plus(std::string_view text)
-{
-    if (text.empty() || text.front() != '+') return text;
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return {};
-    return text;
-}
-
-std::optional<std::int32_t> to_integer(std::string_view field)
-{
-    const std::string_view text = without_plus(field);
-    if (text.empty()) return std::nullopt;
-    std::int32_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Plain decimal notation only: sign, digits, optional point and digits.
-std::optional<double> to_double(std::string_view field)
-{
-    const std::string_view text = without_plus(field);
-    const std::string_view unsigned_text = (!text.empty() && text.front() == '-') ? text.substr(1) : text;
-    if (unsigned_text.empty()) return std::nullopt;
-    bool has_digit = false;
-    for (char c : unsigned_text) {
-        if (c >= '0' && c <= '9') {
-            has_digit = true;
-        } else if (c != '.') {
-            return std::nullopt;
-        }
-    }
-    if (!has_digit) return std::nullopt;
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 enum class LineOutcome { Kept, Skipped };
 

@@ -1,9 +1,9 @@
 #include "radial_velocities.h"
 
 #include "common/file_bytes.h"
+#include "common/number_fields.h"
 #include "common/text_lines.h"
 
-#include <charconv>
 #include <string>
 
 namespace orvane {
@@ -24,17 +24,6 @@ std::string_view field(std::string_view line, const Column& column)
     return trim(line.substr(column.first - 1, column.width));
 }
 
-template <typename Number>
-std::optional<Number> whole_number(std::string_view text)
-{
-    Number value{};
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 RadialVelocities RadialVelocities::parse(std::string_view text, std::string_view file_name)
@@ -48,7 +37,7 @@ RadialVelocities RadialVelocities::parse(std::string_view text, std::string_view
                          "too short for a radial velocity (" + std::to_string(line.size()) + " characters, at least " +
                              std::to_string(kShortestLine) + " expected)");
         }
-        const auto hip = whole_number<std::int32_t>(field(line, kHip));
+        const auto hip = to_integer(field(line, kHip));
         if (!hip || *hip <= 0) fail_at_line(file_name, number, "the HIP number is not a positive whole number");
         const auto [first, added] = line_of_hip.emplace(*hip, number);
         if (!added) {
@@ -58,8 +47,8 @@ RadialVelocities RadialVelocities::parse(std::string_view text, std::string_view
         }
         const std::string_view velocity_text = field(line, kRadialVelocity);
         if (velocity_text.empty()) return;
-        const auto velocity = whole_number<double>(velocity_text);
-        if (!velocity || !std::isfinite(*velocity)) {
+        const auto velocity = to_double(velocity_text);
+        if (!velocity) {
             fail_at_line(file_name, number,
                          "the radial velocity \"" + std::string(velocity_text) + "\" is not a number");
         }
