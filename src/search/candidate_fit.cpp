@@ -122,6 +122,16 @@ GroupProjection GroupProjection::tangent_at(const UnitVector& centre)
                            {-std::sin(de) * std::cos(ra), -std::sin(de) * std::sin(ra), std::cos(de)});
 }
 
+GroupProjection GroupProjection::tangent_at_quickly(const UnitVector& centre)
+{
+    // With rho = cos(de): cos(ra) = x / rho, sin(ra) = y / rho, sin(de) = z.
+    const double rho = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1]);
+    if (!(rho > 0)) return tangent_at(centre);  // at a pole, ra is tangent_at's convention
+    const double cos_ra = centre[0] / rho;
+    const double sin_ra = centre[1] / rho;
+    return GroupProjection(centre, {-sin_ra, cos_ra, 0}, {-centre[2] * cos_ra, -centre[2] * sin_ra, rho});
+}
+
 GroupProjection::GroupProjection(const UnitVector& centre, const UnitVector& east, const UnitVector& north)
     : centre_(centre), east_(east), north_(north)
 {
@@ -139,36 +149,12 @@ std::optional<CanvasPoint> GroupProjection::project(const SkyPosition& position)
     return project_direction(unit_vector(position));
 }
 
-std::optional<CanvasPoint> GroupProjection::project_direction(const UnitVector& star) const
-{
-    const double cos_distance = dot(star, centre_);
-    if (!(cos_distance > 0)) return std::nullopt;
-    const double east = dot(star, east_) / cos_distance;
-    const double north = dot(star, north_) / cos_distance;
-    return CanvasPoint{-east, -north};
-}
-
-UnitVector GroupProjection::unnormalised_direction(const CanvasPoint& point) const
-{
-    UnitVector direction;
-    for (std::size_t k = 0; k < 3; ++k) direction[k] = centre_[k] - east_[k] * point.x - north_[k] * point.y;
-    return direction;
-}
-
 SkyPosition GroupProjection::unproject(const CanvasPoint& point) const
 {
     const UnitVector direction = unnormalised_direction(point);
     const double ra = std::atan2(direction[1], direction[0]) * kDegreesPerRadian;
     const double de = std::atan2(direction[2], std::hypot(direction[0], direction[1])) * kDegreesPerRadian;
     return {ra < 0 ? ra + 360 : ra, de};
-}
-
-UnitVector GroupProjection::direction_of(const CanvasPoint& point) const
-{
-    UnitVector direction = unnormalised_direction(point);
-    const double length = std::sqrt(dot(direction, direction));
-    for (double& c : direction) c /= length;
-    return direction;
 }
 
 SkyToCanvas::SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,

@@ -5,6 +5,7 @@
 #include "starmap/star.h"
 
 #include <array>
+#include <cmath>
 #include <complex>
 #include <optional>
 #include <span>
@@ -71,6 +72,9 @@ public:
 
     // The projection about any direction (a unit vector).
     static GroupProjection tangent_at(const UnitVector& centre);
+    // The same plane, its axes found without trigonometry: they agree with
+    // tangent_at's to within rounding. For the matcher's inner loops.
+    static GroupProjection tangent_at_quickly(const UnitVector& centre);
 
     SkyPosition centre() const;  // degrees, ra in [0, 360)
     // Where a position falls on the plane; nothing when it is 90 degrees or
@@ -92,6 +96,31 @@ private:
     UnitVector east_;
     UnitVector north_;
 };
+
+// Defined here, where the matchers' inner loops can inline them.
+inline std::optional<CanvasPoint> GroupProjection::project_direction(const UnitVector& star) const
+{
+    const double cos_distance = dot(star, centre_);
+    if (!(cos_distance > 0)) return std::nullopt;
+    const double east = dot(star, east_) / cos_distance;
+    const double north = dot(star, north_) / cos_distance;
+    return CanvasPoint{-east, -north};
+}
+
+inline UnitVector GroupProjection::unnormalised_direction(const CanvasPoint& point) const
+{
+    UnitVector direction;
+    for (std::size_t k = 0; k < 3; ++k) direction[k] = centre_[k] - east_[k] * point.x - north_[k] * point.y;
+    return direction;
+}
+
+inline UnitVector GroupProjection::direction_of(const CanvasPoint& point) const
+{
+    UnitVector direction = unnormalised_direction(point);
+    const double length = std::sqrt(dot(direction, direction));
+    for (double& c : direction) c /= length;
+    return direction;
+}
 
 // The similarity of a fit as a map from the sky to the canvas: any position
 // goes through the group's projection, then the fitted scale, rotation and

@@ -55,8 +55,13 @@ struct MatcherPattern {
     std::size_t normalizer = 0;
     std::vector<std::size_t> order;  // markers other than 1 and the normalizer
     std::vector<double> reach_px;    // per marker (table order): r * (1 + d_m / d_1)
-    double radius_px = 0;            // r
-    double extent_px = 0;            // the largest |offset| + reach of a marker matched by lookup
+    // Per marker (table order), what a partner's image p on the anchor's
+    // plane makes of it: the prediction p * prediction_factor and the reach
+    // |p| * reach_factor (the similarity is p / the normalizer's offset).
+    std::vector<PlanePoint> prediction_factor;
+    std::vector<double> reach_factor;
+    double radius_px = 0;  // r
+    double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup
 };
 
 double rms_radius(const MarkerTable& markers)
@@ -84,6 +89,10 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     for (const PlanePoint& offset : pattern.offsets) {
         pattern.reach_px.push_back(pattern.radius_px * (1 + std::abs(offset) / d1));
     }
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        pattern.prediction_factor.push_back(pattern.offsets[m] / pattern.offsets[pattern.normalizer]);
+        pattern.reach_factor.push_back(pattern.reach_px[m] / d1);
+    }
     for (std::size_t m = 1; m < markers.size(); ++m) {
         if (m == pattern.normalizer) continue;
         pattern.order.push_back(m);
@@ -96,7 +105,7 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
 
 // A star's gnomonic image on a tangent plane, as a PlanePoint; nothing when
 // it is 90 degrees or more from the plane's centre.
-std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVector& star)
+inline std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVector& star)
 {
     const std::optional<CanvasPoint> point = plane.project_direction(star);
     if (!point) return std::nullopt;
@@ -253,7 +262,7 @@ public:
         Scratch scratch(markers_.size(), vectors_.size());
         for (std::size_t anchor = first; anchor < last; ++anchor) {
             if (cancelled && cancelled()) throw Cancelled("the search was stopped");
-            const GroupProjection plane = GroupProjection::tangent_at(vectors_[anchor]);
+            const GroupProjection plane = GroupProjection::tangent_at_quickly(vectors_[anchor]);
             const auto partners = map_.neighbours_of(anchor);
             scratch.partner_images.clear();
             for (const std::uint32_t partner : partners) {
@@ -288,9 +297,9 @@ private:
     // the fine rows keep that run close to the reach.
     struct LocalGrid {
         static constexpr int kRowsPerColumn = 4;
-        double half_width = 0;  // the grid spans [-half_width, half_width] in x and y
-        double column_width = 1;
-        double row_height = 1;
+        double half_width = 0;        // the grid spans [-half_width, half_width] in x and y
+        double columns_per_unit = 1;  // the inverse of a column's width: a product, where a quotient is slow
+        double rows_per_unit = 1;
         int columns = 1;
         int rows = 1;
         std::vector<std::uint32_t> cell_start;  // columns * rows + 1 offsets into stars
@@ -298,8 +307,8 @@ private:
         std::vector<LocalStar> unsorted;        // scratch of gather_local, kept to reuse its memory
         std::vector<std::uint32_t> cell_of_star;
 
-        int column_of(double x) const { return clamped_cell((x + half_width) / column_width, columns); }
-        int row_of(double y) const { return clamped_cell((y + half_width) / row_height, rows); }
+        int column_of(double x) const { return clamped_cell((x + half_width) * columns_per_unit, columns); }
+        int row_of(double y) const { return clamped_cell((y + half_width) * rows_per_unit, rows); }
     };
 
     // Places in a marker's candidate list.
@@ -323,6 +332,10 @@ private:
         }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
         std::vector<std::uint32_t> nearby;
+        // Places in local.stars and misses of a lookup's stars, as many as
+        // the grid holds, so that a lookup writes them without a check.
+        std::vector<std::uint32_t> hits;
+        std::vector<double> hit_misses;
         std::vector<std::optional<PlanePoint>> partner_images;  // of the current anchor's partners, in row order
         std::vector<std::uint32_t> chosen;                      // per marker, during the branch and bound
         std::vector<PlanePoint> image;                          // per marker: the chosen star's image
@@ -346,15 +359,31 @@ private:
                     const GroupProjection& plane, Scratch& scratch, BestList& best) const
     {
         if (!partner_image) return;
-        const PlanePoint similarity = *partner_image / pattern_.offsets[pattern_.normalizer];
-        const double scale = std::sqrt(std::norm(similarity));  // plane units per canvas pixel
-        if (!(scale > 0)) return;
+        const PlanePoint partner_at = *partner_image;
+        const double partner_distance = std::sqrt(std::norm(partner_at));  // std::abs would call hypot
+        if (!(partner_distance > 0)) return;
+        const auto prediction_of = [&](std::size_t marker) { return partner_at * pattern_.prediction_factor[marker]; };
+        const auto reach_of = [&](std::size_t marker) { return partner_distance * pattern_.reach_factor[marker]; };
+        // Most pairs have no star for some marker: that is asked first,
+        // and each lookup then stops at its first star.
+        if (index_) {
+            for (const std::size_t marker : pattern_.order) {
+                if (!may_have_star(scratch.local, prediction_of(marker), reach_of(marker), anchor, partner)) return;
+            }
+        }
         for (const std::size_t marker : pattern_.order) {
-            const PlanePoint prediction = similarity * pattern_.offsets[marker];
-            find_candidates(plane, prediction, scale * pattern_.reach_px[marker], anchor, partner, scratch,
+            find_candidates(plane, prediction_of(marker), reach_of(marker), anchor, partner, scratch,
                             scratch.candidates[marker]);
             if (scratch.candidates[marker].empty()) return;
         }
+        judge_pair(anchor, partner, partner_at, plane, scratch, best);
+    }
+
+    // A pair with a star for every marker: its best assignment, offered
+    // when the fit accepts it.
+    void judge_pair(std::uint32_t anchor, std::uint32_t partner, PlanePoint partner_at, const GroupProjection& plane,
+                    Scratch& scratch, BestList& best) const
+    {
         // Sorted only now: most pairs end at a marker without a star.
         for (const std::size_t marker : pattern_.order) keep_nearest(scratch.candidates[marker]);
         // The assignment is judged as the fit will judge it: on the plane
@@ -362,7 +391,7 @@ private:
         // which the matched stars' centroid differs from by a fraction of
         // the radius. (The plane at the anchor would distort a large
         // pattern by as much as the radius allows.)
-        const std::optional<GroupProjection> group_plane = plane_of_predictions(plane, similarity, anchor, partner);
+        const std::optional<GroupProjection> group_plane = plane_of_predictions(plane, partner_at, anchor, partner);
         if (!group_plane) return;
         for (const std::size_t marker : pattern_.order) {
             for (StarCandidate& candidate : scratch.candidates[marker]) {
@@ -412,7 +441,7 @@ private:
     // The plane at the normalised mean of the anchor, the partner and the
     // predicted positions of the other markers; nothing when the mean has
     // no direction.
-    std::optional<GroupProjection> plane_of_predictions(const GroupProjection& anchor_plane, PlanePoint similarity,
+    std::optional<GroupProjection> plane_of_predictions(const GroupProjection& anchor_plane, PlanePoint partner_at,
                                                         std::uint32_t anchor, std::uint32_t partner) const
     {
         UnitVector sum = vectors_[anchor];
@@ -421,12 +450,12 @@ private:
         };
         add(vectors_[partner]);
         for (const std::size_t marker : pattern_.order) {
-            add(direction_on(anchor_plane, similarity * pattern_.offsets[marker]));
+            add(direction_on(anchor_plane, partner_at * pattern_.prediction_factor[marker]));
         }
         const double length = std::sqrt(dot(sum, sum));
         if (!(length > 0)) return std::nullopt;
         for (double& c : sum) c /= length;
-        return GroupProjection::tangent_at(sum);
+        return GroupProjection::tangent_at_quickly(sum);
     }
 
     // Every star whose image on the anchor's plane may lie within reach of
@@ -455,8 +484,8 @@ private:
         local.half_width = limit * (1 + 1e-9) + 1e-12;
         local.columns = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(local.unsorted.size()))), 1, 256);
         local.rows = LocalGrid::kRowsPerColumn * local.columns;
-        local.column_width = 2 * local.half_width / local.columns;
-        local.row_height = 2 * local.half_width / local.rows;
+        local.columns_per_unit = local.columns / (2 * local.half_width);
+        local.rows_per_unit = local.rows / (2 * local.half_width);
         const std::size_t cells = std::size_t(local.columns) * local.rows;
         local.cell_start.assign(cells + 1, 0);
         local.cell_of_star.clear();
@@ -468,6 +497,10 @@ private:
         }
         for (std::size_t c = 0; c < cells; ++c) local.cell_start[c + 1] += local.cell_start[c];
         local.stars.resize(local.unsorted.size());
+        if (scratch.hits.size() < local.stars.size()) {
+            scratch.hits.resize(local.stars.size());
+            scratch.hit_misses.resize(local.stars.size());
+        }
         std::vector<std::uint32_t>& fill = nearby;  // reused as the running offsets
         fill.assign(local.cell_start.begin(), local.cell_start.end() - 1);
         for (std::size_t i = 0; i < local.unsorted.size(); ++i)
@@ -485,7 +518,7 @@ private:
             for (std::uint32_t star = 0; star < vectors_.size(); ++star) {
                 consider(star, plane, prediction, reach, anchor, partner, out);
             }
-        } else if (!look_up_locally(scratch.local, prediction, reach, anchor, partner, out)) {
+        } else if (!look_up_locally(scratch, prediction, reach, anchor, partner, out)) {
             // A wide reach holds far more stars than are kept: look in
             // growing circles until one holds enough; once a circle makes
             // kMaxCandidatesPerMarker stars, the nearest ones are among them.
@@ -507,9 +540,12 @@ private:
     // The kMaxCandidatesPerMarker nearest of a marker's stars, nearest first.
     static void keep_nearest(std::vector<StarCandidate>& out)
     {
-        const auto kept = out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), kMaxCandidatesPerMarker));
-        std::partial_sort(out.begin(), kept, out.end(), nearer_first);
-        out.erase(kept, out.end());
+        if (out.size() <= 2 * kMaxCandidatesPerMarker) {
+            std::sort(out.begin(), out.end(), nearer_first);  // by insertion, on so few
+        } else {
+            std::partial_sort(out.begin(), out.begin() + kMaxCandidatesPerMarker, out.end(), nearer_first);
+        }
+        out.resize(std::min(out.size(), kMaxCandidatesPerMarker));
     }
 
     // The chord of a cap about the direction of a plane point at distance
@@ -525,29 +561,81 @@ private:
         return 2 * std::sin(angle / 2);
     }
 
+    // The grid's cells that hold every image within `reach` of
+    // `prediction`: columns x_low to x_high, in each the rows y_low to
+    // y_high (one run of `stars`). Nothing when they are too many to be
+    // worth it.
+    struct CellRange {
+        int x_low, x_high, y_low, y_high;
+    };
+
+    static std::optional<CellRange> cells_within(const LocalGrid& local, PlanePoint prediction, double reach)
+    {
+        const CellRange range{local.column_of(prediction.real() - reach), local.column_of(prediction.real() + reach),
+                              local.row_of(prediction.imag() - reach), local.row_of(prediction.imag() + reach)};
+        const int cells = (range.x_high - range.x_low + 1) * (range.y_high - range.y_low + 1);
+        if (cells > kMostLocalCells * LocalGrid::kRowsPerColumn) return std::nullopt;
+        return range;
+    }
+
+    // Whether a star of a pair's lookup counts: within reach, and neither
+    // the anchor nor the partner. Computed without branches, which the
+    // lookups' inner loops would mispredict about as often as not.
+    static bool counts(double miss, double reach_squared, std::uint32_t star, std::uint32_t anchor,
+                       std::uint32_t partner)
+    {
+        return (miss <= reach_squared) & (star != anchor) & (star != partner);
+    }
+
     // The stars within reach from the anchor's grid; false (and nothing)
-    // when the reach covers too many of its cells to be worth it.
-    static bool look_up_locally(const LocalGrid& local, PlanePoint prediction, double reach, std::uint32_t anchor,
+    // when the grid is not used (see cells_within).
+    static bool look_up_locally(Scratch& scratch, PlanePoint prediction, double reach, std::uint32_t anchor,
                                 std::uint32_t partner, std::vector<StarCandidate>& out)
     {
-        const int x_low = local.column_of(prediction.real() - reach);
-        const int x_high = local.column_of(prediction.real() + reach);
-        const int y_low = local.row_of(prediction.imag() - reach);
-        const int y_high = local.row_of(prediction.imag() + reach);
-        if ((x_high - x_low + 1) * (y_high - y_low + 1) > kMostLocalCells * LocalGrid::kRowsPerColumn) return false;
-        out.clear();
+        const LocalGrid& local = scratch.local;
+        const std::optional<CellRange> range = cells_within(local, prediction, reach);
+        if (!range) return false;
         const double reach_squared = reach * reach;
-        for (int x = x_low; x <= x_high; ++x) {
+        std::size_t found = 0;
+        for (int x = range->x_low; x <= range->x_high; ++x) {
             const std::size_t row = std::size_t(x) * local.rows;
-            for (std::uint32_t i = local.cell_start[row + y_low]; i < local.cell_start[row + y_high + 1]; ++i) {
+            for (std::uint32_t i = local.cell_start[row + range->y_low]; i < local.cell_start[row + range->y_high + 1];
+                 ++i) {
+                // Every star of the run is written; only those that count are kept.
                 const LocalStar& star = local.stars[i];
                 const double miss = std::norm(star.image - prediction);
-                if (miss <= reach_squared && star.star != anchor && star.star != partner) {
-                    out.push_back({miss, star.star, star.image});
-                }
+                scratch.hits[found] = i;
+                scratch.hit_misses[found] = miss;
+                found += counts(miss, reach_squared, star.star, anchor, partner);
             }
         }
+        out.resize(found);
+        for (std::size_t h = 0; h < found; ++h) {
+            const LocalStar& star = local.stars[scratch.hits[h]];
+            out[h] = {scratch.hit_misses[h], star.star, star.image};
+        }
         return true;
+    }
+
+    // False when the anchor's grid shows no star within reach; true when
+    // it shows one, or when the grid is not used for this reach.
+    static bool may_have_star(const LocalGrid& local, PlanePoint prediction, double reach, std::uint32_t anchor,
+                              std::uint32_t partner)
+    {
+        const std::optional<CellRange> range = cells_within(local, prediction, reach);
+        if (!range) return true;
+        const double reach_squared = reach * reach;
+        for (int x = range->x_low; x <= range->x_high; ++x) {
+            const std::size_t row = std::size_t(x) * local.rows;
+            bool any = false;
+            for (std::uint32_t i = local.cell_start[row + range->y_low]; i < local.cell_start[row + range->y_high + 1];
+                 ++i) {
+                const LocalStar& star = local.stars[i];
+                any |= counts(std::norm(star.image - prediction), reach_squared, star.star, anchor, partner);
+            }
+            if (any) return true;
+        }
+        return false;
     }
 
     void consider(std::uint32_t star, const GroupProjection& plane, PlanePoint prediction, double reach,

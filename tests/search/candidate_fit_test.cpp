@@ -378,6 +378,40 @@ TEST(GroupProjection, PutsTheCentroidAtTheOriginNorthUpEastLeft)
     EXPECT_FALSE(GroupProjection::at_centroid(std::vector<SkyPosition>{}));
 }
 
+// The quick plane is tangent_at's to within rounding everywhere, poles and
+// the zero hour included: the same images of nearby and far stars.
+TEST(GroupProjection, QuickTangentPlaneIsTangentAtsPlane)
+{
+    std::vector<std::pair<SkyPosition, UnitVector>> centres;
+    for (const SkyPosition centre : {SkyPosition{0, 0},
+                                     {101.5, 32},
+                                     {359.99, -45},
+                                     {180, 89.9999},
+                                     {270, -89},
+                                     {45, 90},
+                                     {200, -90},
+                                     {0.0001, 60}}) {
+        centres.emplace_back(centre, unit_vector(centre));
+    }
+    centres.push_back({{0, 90}, {0, 0, 1}});  // the poles exactly, where ra has no value
+    centres.push_back({{0, -90}, {0, 0, -1}});
+    for (const auto& [centre, direction] : centres) {
+        SCOPED_TRACE(::testing::Message() << centre.ra << " " << centre.de);
+        const GroupProjection exact = GroupProjection::tangent_at(direction);
+        const GroupProjection quick = GroupProjection::tangent_at_quickly(direction);
+        for (const SkyPosition offset : {SkyPosition{0, 0}, {3, 1}, {-20, -30}, {150, 10}, {60, -40}}) {
+            const UnitVector star =
+                unit_vector({centre.ra + offset.ra, std::clamp(centre.de + offset.de, -90.0, 90.0)});
+            const auto a = exact.project_direction(star);
+            const auto b = quick.project_direction(star);
+            ASSERT_EQ(a.has_value(), b.has_value());
+            if (!a) continue;
+            EXPECT_NEAR(b->x, a->x, 1e-12 * (1 + std::abs(a->x)));
+            EXPECT_NEAR(b->y, a->y, 1e-12 * (1 + std::abs(a->y)));
+        }
+    }
+}
+
 TEST(CandidateFit, RefusesListsOfDifferentLengths)
 {
     const std::vector<SkyPosition> stars = {{10, 20}, {11, 20}, {10, 21}};
