@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,14 @@ void for_each_line(std::string_view text, Visit visit)
     std::size_t start = 0;
     std::size_t number = 1;
     while (start < text.size()) {
-        // A plain loop: find_first_of tests each character against the set
-        // with a call, several times slower on megabyte files.
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        // The first "\n", then the first "\r" before it: memchr scans many
+        // bytes at a time, where find_first_of tests each against the set.
+        const char* const data = text.data();
+        const void* const newline = std::memchr(data + start, '\n', text.size() - start);
+        std::size_t end = newline ? std::size_t(static_cast<const char*>(newline) - data) : text.size();
+        if (const void* const carriage_return = std::memchr(data + start, '\r', end - start)) {
+            end = std::size_t(static_cast<const char*>(carriage_return) - data);
+        }
         if (end == text.size()) {
             visit(text.substr(start), number);
             return;

@@ -59,6 +59,10 @@ public:
     {
         line_ = line;
         offsets_.clear();
+        // Nearly every line is printable ASCII, where a character is a byte:
+        // no offsets are needed.
+        printable_ascii_ = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        if (printable_ascii_) return;
         for (std::size_t i = 0; i < line.size();) {
             const std::size_t length = utf8_sequence_length(line, i);
             if (length == 0) {
@@ -74,20 +78,23 @@ public:
         offsets_.push_back(line.size());
     }
 
-    std::size_t size() const { return offsets_.size() - 1; }
-    bool is_blank(std::size_t index) const { return line_[offsets_[index]] == ' '; }
+    std::size_t size() const { return printable_ascii_ ? line_.size() : offsets_.size() - 1; }
+    bool is_blank(std::size_t index) const { return line_[offset(index)] == ' '; }
     // Characters [first, end), cut to the line's end.
     std::string_view chars(std::size_t first, std::size_t end) const
     {
         first = std::min(first, size());
         end = std::clamp(end, first, size());
-        return line_.substr(offsets_[first], offsets_[end] - offsets_[first]);
+        return line_.substr(offset(first), offset(end) - offset(first));
     }
 
 private:
+    std::size_t offset(std::size_t index) const { return printable_ascii_ ? index : offsets_[index]; }
+
     std::string_view file_name_;
     std::string_view line_;
-    std::vector<std::size_t> offsets_;  // of each character, then of the line's end
+    bool printable_ascii_ = true;
+    std::vector<std::size_t> offsets_;  // of each character, then of the line's end, unless printable_ascii_
 };
 
 bool is_ascii_digits(std::string_view text)
