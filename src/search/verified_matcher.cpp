@@ -300,6 +300,9 @@ private:
         double half_width = 0;        // the grid spans [-half_width, half_width] in x and y
         double columns_per_unit = 1;  // the inverse of a column's width: a product, where a quotient is slow
         double rows_per_unit = 1;
+        // The radius of a circle expected to hold twice the stars a marker
+        // keeps, at the grid's mean density.
+        double first_look_radius = 0;
         int columns = 1;
         int rows = 1;
         std::vector<std::uint32_t> cell_start;  // columns * rows + 1 offsets into stars
@@ -484,6 +487,10 @@ private:
         local.half_width = limit * (1 + 1e-9) + 1e-12;
         local.columns = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(local.unsorted.size()))), 1, 256);
         local.rows = LocalGrid::kRowsPerColumn * local.columns;
+        local.first_look_radius =
+            2 * local.half_width *
+            std::sqrt(2.0 * kMaxCandidatesPerMarker /
+                      (std::numbers::pi * std::max(1.0, static_cast<double>(local.unsorted.size()))));
         local.columns_per_unit = local.columns / (2 * local.half_width);
         local.rows_per_unit = local.rows / (2 * local.half_width);
         const std::size_t cells = std::size_t(local.columns) * local.rows;
@@ -587,10 +594,22 @@ private:
         return (miss <= reach_squared) & (star != anchor) & (star != partner);
     }
 
-    // The stars within reach from the anchor's grid; false (and nothing)
-    // when the grid is not used (see cells_within).
+    // The stars within reach from the anchor's grid, looked for in
+    // growing circles, as the index is (see find_candidates); false (and
+    // nothing) when the grid is not used (see cells_within).
     static bool look_up_locally(Scratch& scratch, PlanePoint prediction, double reach, std::uint32_t anchor,
                                 std::uint32_t partner, std::vector<StarCandidate>& out)
+    {
+        for (double radius = std::min(reach, scratch.local.first_look_radius);; radius = std::min(reach, 2 * radius)) {
+            if (!scan_locally(scratch, prediction, radius, anchor, partner, out)) return false;
+            if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) return true;
+        }
+    }
+
+    // The stars within `reach` from the anchor's grid; false (and nothing)
+    // when the grid is not used (see cells_within).
+    static bool scan_locally(Scratch& scratch, PlanePoint prediction, double reach, std::uint32_t anchor,
+                             std::uint32_t partner, std::vector<StarCandidate>& out)
     {
         const LocalGrid& local = scratch.local;
         const std::optional<CellRange> range = cells_within(local, prediction, reach);
@@ -625,15 +644,21 @@ private:
         const std::optional<CellRange> range = cells_within(local, prediction, reach);
         if (!range) return true;
         const double reach_squared = reach * reach;
+        // A few stars at a time, without branches inside: a wide reach may
+        // put hundreds in one column.
+        constexpr std::uint32_t kStarsPerLook = 8;
         for (int x = range->x_low; x <= range->x_high; ++x) {
             const std::size_t row = std::size_t(x) * local.rows;
-            bool any = false;
-            for (std::uint32_t i = local.cell_start[row + range->y_low]; i < local.cell_start[row + range->y_high + 1];
-                 ++i) {
-                const LocalStar& star = local.stars[i];
-                any |= counts(std::norm(star.image - prediction), reach_squared, star.star, anchor, partner);
+            const std::uint32_t last = local.cell_start[row + range->y_high + 1];
+            for (std::uint32_t i = local.cell_start[row + range->y_low]; i < last;) {
+                const std::uint32_t look_end = std::min(last, i + kStarsPerLook);
+                bool any = false;
+                for (; i < look_end; ++i) {
+                    const LocalStar& star = local.stars[i];
+                    any |= counts(std::norm(star.image - prediction), reach_squared, star.star, anchor, partner);
+                }
+                if (any) return true;
             }
-            if (any) return true;
         }
         return false;
     }
