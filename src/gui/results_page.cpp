@@ -54,6 +54,13 @@ QString no_result_text()
     return QStringLiteral("No result is open: search on the Astrolabe page, or Results > Open Results...");
 }
 
+// "; star positions: Linear (classic)": how a title ends.
+QString star_positions_text(PositionModel model)
+{
+    const std::string_view title = position_model_title(model);
+    return QStringLiteral("; star positions: ") + QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
+
 // "2026-12-15.json: 12000 BP, latitude 40, magnitude 4.5, 100 neighbours;
 // star positions: Linear (classic)".
 QString title_of(const OpenedResult& result)
@@ -61,25 +68,26 @@ QString title_of(const OpenedResult& result)
     const SidecarMap& map = result.sidecar.map;
     const QString name =
         result.sidecar_path.isEmpty() ? QStringLiteral("Unsaved search") : QFileInfo(result.sidecar_path).fileName();
-    const std::string_view model = position_model_title(map.model);
-    return QStringLiteral("%1: %2 BP, latitude %3, magnitude %4, %5 neighbours; star positions: %6")
-        .arg(name)
-        .arg(map.ybp)
-        .arg(map.latitude)
-        .arg(map.mag_limit)
-        .arg(map.neighbours)
-        .arg(QString::fromUtf8(model.data(), static_cast<qsizetype>(model.size())));
+    return QStringLiteral("%1: %2 BP, latitude %3, magnitude %4, %5 neighbours")
+               .arg(name)
+               .arg(map.ybp)
+               .arg(map.latitude)
+               .arg(map.mag_limit)
+               .arg(map.neighbours) +
+           star_positions_text(map.model);
 }
 
-// "2026-12-16-atlas.json: 121 epochs, 0 to 60000 BP; showing 12000 BP".
+// "2026-12-16-atlas.json: 121 epochs, 0 to 60000 BP; showing 12000 BP;
+// star positions: Linear (classic)".
 QString atlas_title(const QString& path, const AtlasResult& atlas, std::optional<std::size_t> shown)
 {
     QString title = QStringLiteral("%1: %2 epochs").arg(QFileInfo(path).fileName()).arg(atlas.epochs.size());
     if (!atlas.epochs.empty()) {
         title += QStringLiteral(", %1 to %2 BP").arg(atlas.epochs.front().ybp).arg(atlas.epochs.back().ybp);
     }
-    if (shown) return title + QStringLiteral("; showing %1 BP").arg(atlas.epochs[*shown].ybp);
-    return title + QStringLiteral("; no epoch has a candidate");
+    title += shown ? QStringLiteral("; showing %1 BP").arg(atlas.epochs[*shown].ybp)
+                   : QStringLiteral("; no epoch has a candidate");
+    return title + star_positions_text(atlas.model);
 }
 
 // "Match radius: 7.5% of the pattern's size", the number in its shortest

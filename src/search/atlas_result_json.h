@@ -34,7 +34,8 @@ std::string atlas_result_json(const AtlasResult& result);
 std::string atlas_result_csv(const AtlasResult& result);
 
 // Reads an atlas result strictly: every key of version 1 present with its
-// type; the markers "1" to "N" in order; an epoch per map read, in the
+// type (but "atlas.model", absent from files written before it existed,
+// which then read as classic); the markers "1" to "N" in order; an epoch per map read, in the
 // order of atlas.maps and naming the same file, at non-decreasing epochs;
 // a best candidate (rank 1, in the verified ranking's form) exactly when
 // the epoch has candidates. Keys it does not know are ignored. Throws

@@ -51,6 +51,7 @@ private:
             const QJsonObject map = this->object(maps[i], at);
             result.maps.push_back({non_empty_text(map, at, "file"), non_empty_text(map, at, "sha256")});
         }
+        result.model = read_position_model(*this, object, "atlas");
     }
 
     double positive(const QJsonObject& object, const char* key, double high) const

@@ -35,6 +35,7 @@ void write_atlas(JsonWriter& json, const AtlasResult& result)
     json.key("path");
     json.value(result.folder);
     write_text_pairs(json, "maps", result.maps, {"file", &AtlasMapFile::file}, {"sha256", &AtlasMapFile::sha256});
+    write_position_model(json, result.model);
     json.end_object();
 }
 

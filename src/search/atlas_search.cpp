@@ -147,6 +147,7 @@ AtlasFolder list_atlas_folder(const QString& folder)
         throw Error(folder.toStdString() + ": no map files (Map_*.map) to search" +
                     (listed.unreadable.empty() ? "" : "; " + listed.unreadable.front().message));
     }
+    listed.model = first->second.model;
     std::stable_sort(maps.begin(), maps.end(), [](const ListedMap& a, const ListedMap& b) { return a.ybp < b.ybp; });
     for (const ListedMap& map : maps) listed.files.push_back(map.file);
     return listed;
@@ -169,6 +170,7 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
                        {}};
     AtlasFolder listed = list_atlas_folder(folder);
     result.skipped = std::move(listed.unreadable);
+    result.model = listed.model;
     const std::size_t total = listed.files.size() + result.skipped.size();
     std::size_t done = result.skipped.size();
     if (hooks.progress) hooks.progress(done, total);

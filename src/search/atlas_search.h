@@ -76,6 +76,9 @@ struct AtlasResult {
     AtlasSettings settings;
     std::vector<AtlasEpoch> epochs;  // one per map read, in epoch order
     std::vector<AtlasSkippedFile> skipped;
+    // How the series' maps put their stars at their epochs (one model for
+    // the whole folder); written as "atlas.model".
+    PositionModel model = PositionModel::Classic;
 
     friend bool operator==(const AtlasResult&, const AtlasResult&) = default;
 };
@@ -94,6 +97,7 @@ const AtlasEpoch* best_epoch(const AtlasResult& result);
 struct AtlasFolder {
     std::vector<std::string> files;  // names in the folder, in epoch order
     std::vector<AtlasSkippedFile> unreadable;
+    PositionModel model = PositionModel::Classic;  // the series' model, read from its headers
 };
 AtlasFolder list_atlas_folder(const QString& folder);
 

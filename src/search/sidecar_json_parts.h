@@ -21,9 +21,16 @@ void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern);
 void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate);
 // `"key": number`; throws Error naming the key when the number is not finite (JSON has none).
 void write_finite_number(JsonWriter& json, const char* key, double number);
+// `"model": "classic"` or `"rigorous"`: the star-position model of the map
+// or series the open object describes.
+void write_position_model(JsonWriter& json, PositionModel model);
 
 // The value of the root's "pattern" key.
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern);
+// The "model" member of `object` (the object at `where`, "map" or
+// "atlas"): classic when the key is absent, as in files written before it
+// existed; Error for a name that is no model.
+PositionModel read_position_model(const JsonValueReader& reader, const QJsonObject& object, const std::string& where);
 // A candidate at `where` ("epochs[3].best"): its rank must be `rank`, one
 // star per marker of `markers`; `verified`: the verified matcher's form
 // (no scores, a fit and a star for every marker).

@@ -87,17 +87,7 @@ public:
                 int(integer(member(object, "map", "latitude"), "map.latitude", -90, 90)),
                 number(member(object, "map", "mag_limit"), "map.mag_limit"),
                 int(integer(member(object, "map", "neighbours"), "map.neighbours", 0, kIntMax)),
-                position_model(object)};
-    }
-
-    // Absent in sidecars written before the model existed: classic.
-    PositionModel position_model(const QJsonObject& map_object) const
-    {
-        if (!map_object.contains(QLatin1String("model"))) return PositionModel::Classic;
-        const std::string name = text(member(map_object, "map", "model"), "map.model");
-        const auto found = position_model_named(name);
-        if (!found) fail("map.model", "\"" + name + "\" is not a star position model (classic or rigorous)");
-        return *found;
+                read_position_model(*this, object, "map")};
     }
 
     SidecarSettings settings(const QJsonObject& object) const
@@ -226,6 +216,16 @@ private:
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern)
 {
     return SidecarParser(reader.file_name()).pattern(pattern);
+}
+
+PositionModel read_position_model(const JsonValueReader& reader, const QJsonObject& object, const std::string& where)
+{
+    if (!object.contains(QLatin1String("model"))) return PositionModel::Classic;
+    const std::string path = json_member_path(where, "model");
+    const std::string name = reader.text(reader.member(object, where, "model"), path);
+    const auto found = position_model_named(name);
+    if (!found) reader.fail(path, "\"" + name + "\" is not a star position model (classic or rigorous)");
+    return *found;
 }
 
 SidecarCandidate read_sidecar_candidate(const JsonValueReader& reader, const QJsonObject& candidate,

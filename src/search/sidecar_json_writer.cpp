@@ -41,8 +41,7 @@ void write_map(JsonWriter& json, const SidecarMap& map)
     field(json, "latitude", map.latitude);
     write_finite_number(json, "mag_limit", map.mag_limit);
     field(json, "neighbours", map.neighbours);
-    json.key("model");
-    json.value(position_model_name(map.model));
+    write_position_model(json, map.model);
     json.end_object();
 }
 
@@ -117,6 +116,12 @@ void write_finite_number(JsonWriter& json, const char* key, double number)
     if (!std::isfinite(number)) throw Error(std::string(key) + " is not a finite number");
     json.key(key);
     json.value(number);
+}
+
+void write_position_model(JsonWriter& json, PositionModel model)
+{
+    json.key("model");
+    json.value(position_model_name(model));
 }
 
 void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern)

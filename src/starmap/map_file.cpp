@@ -34,19 +34,25 @@ constexpr const char* kDerived = "derived";
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
+// A column of `count` values in rows of `row_size` (one value per star, or
+// a neighbour table row per star), encoded into memory in one piece. With
+// 1000 neighbours a table column takes tens of megabytes and a good part of
+// a second, so `cancelled` is asked every kStarsBetweenStopChecks rows, as
+// the table builders ask it: true throws Cancelled. The bytes do not depend
+// on the polls.
 template <typename T>
-QByteArray little_endian_column(std::size_t count, auto value_at)
+QByteArray little_endian_column(std::size_t count, std::size_t row_size, auto value_at,
+                                const std::function<bool()>& cancelled)
 {
+    const std::size_t values_between_polls = kStarsBetweenStopChecks * std::max<std::size_t>(row_size, 1);
     QByteArray bytes(static_cast<qsizetype>(count * sizeof(T)), Qt::Uninitialized);
-    for (std::size_t i = 0; i < count; ++i) {
-        qToLittleEndian<T>(value_at(i), bytes.data() + i * sizeof(T));
+    char* const out = bytes.data();
+    for (std::size_t start = 0; start < count; start += values_between_polls) {
+        stop_if_asked(cancelled);
+        const std::size_t end = std::min(count, start + values_between_polls);
+        for (std::size_t i = start; i < end; ++i) qToLittleEndian<T>(value_at(i), out + i * sizeof(T));
     }
     return bytes;
-}
-
-QByteArray double_column(std::size_t count, auto value_at)
-{
-    return little_endian_column<double>(count, value_at);
 }
 
 // A column of `count` little-endian values, read straight into its vector.
@@ -96,7 +102,7 @@ void write_parameters(QCborStreamWriter& out, const Map& map)
     out.append(qint64(map.ybp));
 }
 
-void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars)
+void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars, const std::function<bool()>& cancelled)
 {
     const std::size_t n = stars.size();
     out.append(QLatin1String("stars"));
@@ -108,27 +114,35 @@ void write_stars(QCborStreamWriter& out, const std::vector<Star>& stars)
         std::visit(
             [&](auto member) {
                 using Value = std::remove_cvref_t<decltype(stars[0].*member)>;
-                out.append(little_endian_column<Value>(n, [&](std::size_t i) { return stars[i].*member; }));
+                out.append(little_endian_column<Value>(
+                    n, 1, [&](std::size_t i) { return stars[i].*member; }, cancelled));
             },
             column.member);
     }
     out.endMap();
 }
 
-void write_tables(QCborStreamWriter& out, const Map& map)
+// A neighbour table's column: a row per star.
+template <typename T>
+QByteArray table_column(const Map& map, const std::vector<T>& values, const std::function<bool()>& cancelled)
 {
-    const std::size_t entries = map.neighbour_index().size();
+    return little_endian_column<T>(
+        values.size(), map.row_size(), [&](std::size_t i) { return values[i]; }, cancelled);
+}
+
+void write_tables(QCborStreamWriter& out, const Map& map, const std::function<bool()>& cancelled)
+{
     out.append(QLatin1String("distances"));
     out.startMap(3);
     out.append(QLatin1String("row_size"));
     out.append(quint64(map.row_size()));
     out.append(QLatin1String("neighbour"));
-    out.append(little_endian_column<std::uint32_t>(entries, [&](std::size_t i) { return map.neighbour_index()[i]; }));
+    out.append(table_column(map, map.neighbour_index(), cancelled));
     out.append(QLatin1String("distance"));
-    out.append(double_column(entries, [&](std::size_t i) { return map.distances()[i]; }));
+    out.append(table_column(map, map.distances(), cancelled));
     out.endMap();
     out.append(QLatin1String("angles"));
-    out.append(double_column(entries, [&](std::size_t i) { return map.angles()[i]; }));
+    out.append(table_column(map, map.angles(), cancelled));
     out.append(QLatin1String("norm_dist"));
     out.append(QLatin1String(kDerived));
     out.append(QLatin1String("norm_ang"));
@@ -292,7 +306,7 @@ std::string radial_velocity_source(PositionModel model)
     return model == PositionModel::Rigorous ? std::string(RadialVelocities::kShippedSource) : std::string();
 }
 
-void encode_map(const Map& map, QIODevice& device)
+void encode_map(const Map& map, QIODevice& device, const std::function<bool()>& cancelled)
 {
     QCborStreamWriter out(&device);
     const int version = map_file_version(map.parameters);
@@ -303,8 +317,8 @@ void encode_map(const Map& map, QIODevice& device)
     out.append(qint64(version));
     if (version >= 2) write_model(out, map.parameters.model);
     write_parameters(out, map);
-    write_stars(out, map.stars);
-    write_tables(out, map);
+    write_stars(out, map.stars, cancelled);
+    write_tables(out, map, cancelled);
     out.endMap();
 }
 
@@ -358,7 +372,7 @@ void write_map_file(const Map& map, const QString& path, const std::function<boo
     save_file_atomically(
         path,
         [&](QIODevice& device) {
-            encode_map(map, device);
+            encode_map(map, device, cancelled);
             return true;
         },
         cancelled);

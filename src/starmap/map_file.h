@@ -30,7 +30,11 @@ int map_file_version(const AtlasParameters& parameters);
 std::string radial_velocity_source(PositionModel model);
 
 // Streams the encoded map into `device` (which records any write error).
-void encode_map(const Map& map, QIODevice& device);
+// `cancelled`, when set, is asked every kStarsBetweenStopChecks rows of
+// each column while the column is encoded in memory: true stops the
+// encoding with Cancelled, the device holding part of the map. The bytes
+// are the same with or without it.
+void encode_map(const Map& map, QIODevice& device, const std::function<bool()>& cancelled = {});
 QByteArray encode_map(const Map& map);
 
 // Decodes a whole map file's bytes. Every count and length is checked
@@ -51,8 +55,9 @@ Map read_map_header(const QString& path);
 
 // Atomically replaces `path` with the encoded map (a failure leaves an
 // earlier file of that name intact); throws Error naming the file.
-// `cancelled`, when set, is asked between pieces of a few megabytes: true
-// stops the write with Cancelled and leaves no file.
+// `cancelled`, when set, is asked while the map is encoded (as encode_map
+// asks it) and between pieces of a few megabytes: true stops the write with
+// Cancelled and leaves no file.
 void write_map_file(const Map& map, const QString& path, const std::function<bool()>& cancelled = {});
 // Reads and decodes a whole map file; with `sha256`, also stores there the
 // SHA-256 (lowercase hex) of the bytes that were decoded.

@@ -21,8 +21,9 @@ struct NeighbourRows {
     friend bool operator==(const NeighbourRows&, const NeighbourRows&) = default;
 };
 
-// How many stars' rows a table builder makes between two looks at a stop
-// request: a few milliseconds of work with 1000 neighbours.
+// How many stars' rows a table builder makes (or the map file's encoder
+// encodes) between two looks at a stop request: a few milliseconds of work
+// with 1000 neighbours.
 inline constexpr std::size_t kStarsBetweenStopChecks = 64;
 
 // min(neighbours, N - 1), or 0 for an empty list.

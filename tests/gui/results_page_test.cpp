@@ -393,6 +393,8 @@ private slots:
         QVERIFY(s.page->epochs_view()->scene());
         QCOMPARE(s.page->shown_epoch(), std::optional<std::size_t>(std::size_t(best - atlas.epochs.data())));
         QVERIFY(s.page->title_label()->text().startsWith("sweep-atlas.json: 2 epochs, 0 to 1000 BP; showing"));
+        // The series' model, named as a single result's title names it.
+        QVERIFY(s.page->title_label()->text().endsWith(" BP; star positions: Linear (classic)"));
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
         QCOMPARE(s.page->table()->rowCount(), 1);
         QCOMPARE(*s.page->chosen_candidate(), *best->best);
@@ -416,6 +418,12 @@ private slots:
             QCOMPARE(*s.page->chosen_candidate(), *atlas.epochs[epoch].best);
         }
         QCOMPARE(s.page->epoch_at(QPointF(-500, 0)), std::nullopt);
+        AtlasResult rigorous = atlas;
+        rigorous.model = PositionModel::Rigorous;
+        s.page->show_atlas("sweep-atlas.json", rigorous);
+        QVERIFY(s.page->title_label()->text().endsWith("; star positions: Space motion and precession"));
+        s.page->show_epoch(0);
+        QVERIFY(s.page->title_label()->text().endsWith("; showing 0 BP; star positions: Space motion and precession"));
 
         // The same by a click of the mouse on the curve.
         SceneView& curve = *s.page->epochs_view();

@@ -123,10 +123,35 @@ void expect_csv_agrees_with_json(const QByteArray& json, const QByteArray& csv)
 
 TEST(AtlasResultJson, ReadsBackWhatItWrote)
 {
-    const AtlasResult result = sample_result();
-    const std::string json = atlas_result_json(result);
-    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), result);
-    EXPECT_EQ(json.rfind("{\n  \"format\": \"orvane-atlas-result\",\n  \"version\": 1,\n", 0), 0u) << json;
+    for (const PositionModel model : {PositionModel::Classic, PositionModel::Rigorous}) {
+        SCOPED_TRACE(position_model_name(model));
+        AtlasResult result = sample_result();
+        result.model = model;
+        const std::string json = atlas_result_json(result);
+        EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), result);
+        EXPECT_EQ(json.rfind("{\n  \"format\": \"orvane-atlas-result\",\n  \"version\": 1,\n", 0), 0u) << json;
+        // The model closes the atlas object, named as the sidecar's map.model names it.
+        EXPECT_NE(json.find("\n    ],\n    \"model\": \"" + std::string(position_model_name(model)) +
+                            "\"\n  },\n  \"settings\""),
+                  std::string::npos)
+            << json;
+    }
+}
+
+// Files written before the model was recorded lack the key: their series
+// was classic.
+TEST(AtlasResultJson, AFileWithoutTheModelReadsAsClassic)
+{
+    AtlasResult rigorous = sample_result();
+    rigorous.model = PositionModel::Rigorous;
+    std::string json = atlas_result_json(rigorous);
+    const std::string key = ",\n    \"model\": \"rigorous\"";
+    const std::size_t at = json.find(key);
+    ASSERT_NE(at, std::string::npos) << json;
+    json.erase(at, key.size());
+    const AtlasResult read = parse_atlas_result(QByteArray::fromStdString(json), "atlas.json");
+    EXPECT_EQ(read.model, PositionModel::Classic);
+    EXPECT_EQ(read, sample_result());
 }
 
 TEST(AtlasResultJson, TheCsvAgreesWithTheJson)
@@ -193,6 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "epochs[0].best.matches: expected null in the verified ranking"},
         BadAtlasFile{"NegativeCount", "\"complete_records\": 97", "\"complete_records\": -1",
                      "epochs[1].complete_records: expected a whole number from 0 to 9007199254740992"},
+        BadAtlasFile{"UnknownModel", "\"model\": \"classic\"", "\"model\": \"precessed\"",
+                     "atlas.model: \"precessed\" is not a star position model (classic or rigorous)"},
+        BadAtlasFile{"ModelNotText", "\"model\": \"classic\"", "\"model\": 2", "atlas.model: expected a string"},
         BadAtlasFile{"EmptySkippedMessage", "\"message\": \"Atlases/Map_3k BP.map: corrupt file: truncated\"",
                      "\"message\": \"\"", "skipped[0].message: expected a non-empty string"}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -168,6 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "model); an atlas search takes the maps of one series"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The result records the series' position model, read from its maps.
+TEST(AtlasSearch, RecordsTheModelOfTheSeries)
+{
+    for (const PositionModel model : {PositionModel::Classic, PositionModel::Rigorous}) {
+        SCOPED_TRACE(position_model_name(model));
+        QTemporaryDir folder;
+        for (const int ybp : {0, 1000})
+            write_map_file(Map(ybp, series(-30, 4.5, 100, model)), map_path(folder.path(), ybp));
+        EXPECT_EQ(list_atlas_folder(folder.path()).model, model);
+        const AtlasResult result = run_atlas_search(dipper_pattern(), folder.path(), {});
+        EXPECT_EQ(result.model, model);
+        EXPECT_EQ(result.epochs.size(), 2u);
+    }
+}
+
 // An epoch opens as a result of its best candidate, drawn from the map the
 // atlas result names; a map changed since the search is refused.
 TEST(AtlasSearch, AnEpochOpensAsTheResultOfItsBestCandidate)

@@ -300,9 +300,9 @@ TEST(AtlasSave, StoppingBetweenMapsWritesNothing)
     EXPECT_EQ(run.left_behind(), QStringList());
 }
 
-// A stop inside one map's build (its neighbour rows, its bearings or the
-// write of its spill file) ends the series with the series' message and
-// leaves nothing, however long one map takes.
+// A stop inside one map's build (its neighbour rows, its bearings, the
+// encoding of its columns or the write of its spill file) ends the series
+// with the series' message and leaves nothing, however long one map takes.
 class AtlasStopInsideAMap : public ::testing::TestWithParam<int> {};
 
 TEST_P(AtlasStopInsideAMap, WritesNothing)
@@ -328,9 +328,12 @@ TEST_P(AtlasStopInsideAMap, WritesNothing)
 }
 
 // The one map at magnitude 5.5 has 2322 stars, looked at every 64 rows:
-// the polls from 1 fall among its neighbour rows, then its bearings, then
-// the pieces of its spill file; its save comes after (nothing is offered).
-INSTANTIATE_TEST_SUITE_P(Polls, AtlasStopInsideAMap, ::testing::Values(1, 20, 37, 38, 60, 74, 75, 76));
+// polls 0 to 36 fall among its neighbour rows, 37 to 73 among its bearings,
+// then come the pieces of its spill file: 74 to 120 its head, then its
+// eleven columns, each encoded in memory in runs of 64 rows with a poll
+// before each run (the first at 121, a middle one at 344, the last at 573)
+// and written out after. Its save comes after (nothing is offered).
+INSTANTIATE_TEST_SUITE_P(Polls, AtlasStopInsideAMap, ::testing::Values(1, 20, 37, 38, 60, 74, 75, 76, 121, 344, 573));
 
 // The maps are counted as they are built, then as they are written.
 TEST(AtlasSave, CountsTheMapsBuiltThenTheMapsWritten)

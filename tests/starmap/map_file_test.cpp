@@ -1,10 +1,12 @@
 #include "starmap/map_file.h"
 #include "common/error.h"
 #include "common/sha256.h"
+#include "starmap/map_layout.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -304,6 +306,56 @@ TEST(MapFile, RefusesAnUnknownModelAndASouthernVersionOne)
     v1[latitude] = char(0x38);
     expect_error(v1, "a version 1 map holds a southern latitude");
 }
+
+// 200 stars with 3 neighbours each: every column of the map is encoded in
+// four runs of kStarsBetweenStopChecks rows, each after a look at the stop.
+Map two_hundred_star_map()
+{
+    Map map(500, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 3}));
+    for (std::int32_t i = 0; i < 200; ++i) {
+        const double ra = std::fmod(i * 17.3, 360.0);
+        const double de = -40 + std::fmod(i * 7.9, 120.0);
+        map.stars.push_back(Star{i + 1, 4.0, ra, de, 0, 0, ra, de});
+    }
+    map.build_tables();
+    return map;
+}
+
+enum class EncodingPoll { First, Middle, Last };
+
+class MapEncodingStop : public ::testing::TestWithParam<EncodingPoll> {};
+
+// A stop seen while the columns are encoded ends the encoding there with
+// Cancelled; the file's writer then leaves no file (AtlasStopInsideAMap).
+TEST_P(MapEncodingStop, ThrowsCancelledAtThatPoll)
+{
+    const Map map = two_hundred_star_map();
+    int polls = 0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    encode_map(map, buffer, [&] { return ++polls < 0; });
+    EXPECT_EQ(bytes, encode_map(map)) << "the polls change no byte";
+    const int total = polls;
+    EXPECT_EQ(total, int(4 * (map_layout::kStarColumns.size() + map_layout::kTableColumns)));
+
+    const int stop_at = GetParam() == EncodingPoll::First ? 1 : GetParam() == EncodingPoll::Middle ? total / 2 : total;
+    polls = 0;
+    QByteArray partial;
+    QBuffer cut(&partial);
+    cut.open(QIODevice::WriteOnly);
+    EXPECT_THROW(encode_map(map, cut, [&] { return ++polls >= stop_at; }), Cancelled);
+    EXPECT_EQ(polls, stop_at) << "asked no more after it said stop";
+    EXPECT_LT(partial.size(), bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, MapEncodingStop,
+                         ::testing::Values(EncodingPoll::First, EncodingPoll::Middle, EncodingPoll::Last),
+                         [](const auto& test) {
+                             return test.param == EncodingPoll::First    ? "First"
+                                    : test.param == EncodingPoll::Middle ? "Middle"
+                                                                         : "Last";
+                         });
 
 }  // namespace
 }  // namespace orvane
