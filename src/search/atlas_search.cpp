@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "match_search.h"
+#include "ordered_parallel.h"
 #include "pattern_geometry.h"
 #include "starmap/map_file.h"
 
@@ -10,8 +11,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <future>
 #include <memory>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -53,6 +54,28 @@ ReadMap read_map(const QString& path)
         read.failure = path.toStdString() + ": not enough memory to read the map";
     }
     return read;
+}
+
+// One map of the folder, read and searched, or why it could not be read.
+struct SearchedMap {
+    std::string file;
+    std::string sha256;
+    std::string failure;
+    std::optional<AtlasEpoch> epoch;
+};
+
+// How many maps are searched at once: one per core, while their files
+// together stay within kMapBytesAtOnce (a map takes about its file's size
+// in memory). A series of large maps goes a map at a time, on all cores.
+constexpr qint64 kMapBytesAtOnce = qint64{256} << 20;
+
+unsigned maps_at_once(const QDir& dir, const std::vector<std::string>& files, unsigned cores)
+{
+    qint64 largest = 1;
+    for (const std::string& file : files) {
+        largest = std::max(largest, QFileInfo(dir.filePath(QString::fromStdString(file))).size());
+    }
+    return static_cast<unsigned>(std::clamp<qint64>(kMapBytesAtOnce / largest, 1, cores));
 }
 
 SearchPattern geometry_of(const MarkerTable& markers)
@@ -175,26 +198,34 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
     std::size_t done = result.skipped.size();
     if (hooks.progress) hooks.progress(done, total);
 
-    const EpochSearch search(result.pattern, settings, hooks);
+    // Several maps at once, each read by the worker that searches it: the
+    // parts of a map's search that run on one thread (its indexes, the
+    // ends of its parallel loops) then overlap with the other maps' work.
     const QDir dir(folder);
-    const auto read_next = [&](std::size_t index) {
-        return std::async(std::launch::async, read_map, dir.filePath(QString::fromStdString(listed.files[index])));
-    };
-    std::future<ReadMap> next = read_next(0);
-    for (std::size_t index = 0; index < listed.files.size(); ++index) {
-        stop_if_cancelled(hooks);
-        ReadMap current = next.get();
-        if (index + 1 < listed.files.size()) next = read_next(index + 1);
-        const std::string& file = listed.files[index];
-        if (current.map) {
-            result.maps.push_back({file, current.sha256});
-            result.epochs.push_back(search.run(*current.map, file));
-        } else {
-            result.skipped.push_back({file, current.failure});
-        }
-        current = {};
-        if (hooks.progress) hooks.progress(++done, total);
-    }
+    const unsigned cores = hooks.threads ? hooks.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned at_once = maps_at_once(dir, listed.files, cores);
+    AtlasSearchHooks each_map = hooks;
+    each_map.threads = std::max(1u, cores / at_once);
+    const EpochSearch search(result.pattern, settings, each_map);
+    ordered_parallel_for<SearchedMap>(
+        listed.files.size(), at_once, at_once,
+        [&](std::size_t index) {
+            stop_if_cancelled(hooks);
+            const std::string& file = listed.files[index];
+            ReadMap read = read_map(dir.filePath(QString::fromStdString(file)));
+            SearchedMap searched{file, std::move(read.sha256), std::move(read.failure), std::nullopt};
+            if (read.map) searched.epoch = search.run(*read.map, file);
+            return searched;
+        },
+        [&](std::size_t, SearchedMap searched) {
+            if (searched.epoch) {
+                result.maps.push_back({searched.file, searched.sha256});
+                result.epochs.push_back(std::move(*searched.epoch));
+            } else {
+                result.skipped.push_back({searched.file, searched.failure});
+            }
+            if (hooks.progress) hooks.progress(++done, total);
+        });
     return result;
 }
 

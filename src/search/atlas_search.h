@@ -34,7 +34,7 @@ struct AtlasSearchHooks {
     // Told on the calling thread after each map, read or skipped: maps done
     // of the total, ending with total of total.
     std::function<void(std::size_t maps_done, std::size_t total)> progress = {};
-    // Threads of each map's search; 0: std::thread::hardware_concurrency().
+    // Cores the search uses; 0: std::thread::hardware_concurrency().
     unsigned threads = 0;
 };
 
@@ -102,11 +102,13 @@ struct AtlasFolder {
 AtlasFolder list_atlas_folder(const QString& folder);
 
 // Searches every map of the atlas folder with the pattern's markers: for
-// each, in epoch order, the specified search's complete records (find_matches)
-// and the verified matcher, with `settings`, on all cores. The next map is
-// read on a second thread while the current one is searched: at most two
-// maps are in memory at once. A map that fails to read is named in the
-// result's skipped files and the run goes on.
+// each, the specified search's complete records (find_matches) and the
+// verified matcher, with `settings`, on all cores, the results in epoch
+// order. Maps of ordinary size are searched one per core at once, each read
+// by the thread that searches it; large ones (256 MB of files at once at
+// most) fewer at a time, each on several cores. No more maps are in memory
+// than there are cores. A map that fails to read is named in the result's
+// skipped files and the run goes on.
 //
 // `pattern` is the pattern as the result records it (its file, markers and
 // image size); its markers are checked as a single search checks them.

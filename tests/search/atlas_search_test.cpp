@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <numeric>
 
 namespace orvane {
 namespace {
@@ -98,6 +99,27 @@ TEST(AtlasSearch, EachEpochHoldsWhatASingleSearchOfItsMapFinds)
     EXPECT_GT(found, 0u) << "the pattern is found in the series";
     ASSERT_NE(best_epoch(result), nullptr);
     EXPECT_EQ(best_epoch(result)->ybp, 0);
+}
+
+// Maps searched one after another, or several at once on several cores:
+// the same epochs, and the progress counts every map once, in order.
+TEST(AtlasSearch, AnyNumberOfCoresGivesTheSameResult)
+{
+    const SidecarPattern pattern = dipper_pattern();
+    const AtlasSettings settings{3.9, 0.4, 5};
+    const AtlasResult serial = run_atlas_search(pattern, series_folder(), settings, {.threads = 1});
+    for (const unsigned cores : {2u, 3u, 8u}) {
+        SCOPED_TRACE(cores);
+        std::vector<std::size_t> done;
+        const AtlasResult parallel = run_atlas_search(
+            pattern, series_folder(), settings,
+            {.progress = [&](std::size_t maps_done, std::size_t) { done.push_back(maps_done); }, .threads = cores});
+        EXPECT_EQ(parallel.maps, serial.maps);
+        EXPECT_EQ(parallel.epochs, serial.epochs);
+        std::vector<std::size_t> expected(kEpochs.size() + 1);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(done, expected);
+    }
 }
 
 struct RefusedFolder {
