@@ -118,14 +118,15 @@ TEST(CliSignal, CtrlCStopsASeriesWithStatus130AndNoFiles)
 }
 
 // A map big enough that the search is still at its masters when Ctrl-C
-// arrives: the first line drawn comes at a tenth of a percent.
+// arrives: the first line drawn comes at a tenth of a percent, and the
+// whole search takes seconds, even on a busy machine.
 TEST(CliSignal, CtrlCStopsASearchWithStatus130AndNoFiles)
 {
     ScratchDir scratch;
     QDir().mkdir("in");
     const auto built = testing::run_process(
         ORVANE_CLI_PATH, {"atlas", "--latitude", "45", "--from", "0", "--to", "0", "--step", "0", "--magnitude", "6.5",
-                          "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "in"});
+                          "--neighbours", "300", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "in"});
     ASSERT_EQ(built.exit_code, 0) << built.err.toStdString();
     const auto pattern = testing::run_process(
         ORVANE_CLI_PATH, {"pattern", "in/p.ptn", "100,100", "300,140", "180,400", "420,380", "250,250", "60,330"});
