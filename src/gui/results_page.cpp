@@ -57,8 +57,7 @@ QString no_result_text()
 // "; star positions: Linear (classic)": how a title ends.
 QString star_positions_text(PositionModel model)
 {
-    const std::string_view title = position_model_title(model);
-    return QStringLiteral("; star positions: ") + QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    return QStringLiteral("; star positions: ") + QString::fromUtf8(position_model_title(model));
 }
 
 // "2026-12-15.json: 12000 BP, latitude 40, magnitude 4.5, 100 neighbours;

@@ -64,8 +64,7 @@ PositionModel model_at(int index)
 
 QString title_of(PositionModel model)
 {
-    const std::string_view title = position_model_title(model);
-    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    return QString::fromUtf8(position_model_title(model));
 }
 
 QString replace_text(const OtherSeries& others)

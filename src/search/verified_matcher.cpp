@@ -105,7 +105,7 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
 
 // A star's gnomonic image on a tangent plane, as a PlanePoint; nothing when
 // it is 90 degrees or more from the plane's centre.
-inline std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVector& star)
+std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVector& star)
 {
     const std::optional<CanvasPoint> point = plane.project_direction(star);
     if (!point) return std::nullopt;
@@ -526,21 +526,33 @@ private:
                 consider(star, plane, prediction, reach, anchor, partner, out);
             }
         } else if (!look_up_locally(scratch, prediction, reach, anchor, partner, out)) {
-            // A wide reach holds far more stars than are kept: look in
-            // growing circles until one holds enough; once a circle makes
-            // kMaxCandidatesPerMarker stars, the nearest ones are among them.
-            // The first circle is expected to hold about twice that many.
+            // A wide reach holds far more stars than are kept. The first
+            // circle is expected to hold about twice as many.
             const UnitVector centre = direction_on(plane, prediction);
             const double stretch = 1 + std::norm(prediction);  // of the plane about the prediction
-            for (double radius = std::min(reach, first_look_angle_ * stretch);; radius = std::min(reach, 2 * radius)) {
+            in_growing_circles(first_look_angle_ * stretch, reach, out, [&](double radius) {
                 out.clear();
                 scratch.nearby.clear();
                 index_->collect(centre, cap_chord(radius, std::abs(prediction)), scratch.nearby);
                 for (const std::uint32_t star : scratch.nearby) {
                     consider(star, plane, prediction, radius, anchor, partner, out);
                 }
-                if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) break;
-            }
+                return true;
+            });
+        }
+    }
+
+    // Looks for a marker's stars in circles of growing radius about its
+    // prediction, from `first` and doubling up to `reach`, until one holds
+    // kMaxCandidatesPerMarker: the nearest ones are then among them, and no
+    // star further out is needed. scan(radius) puts the stars within the
+    // radius in `out`, or returns false when it cannot, which ends the look
+    // with false.
+    static bool in_growing_circles(double first, double reach, const std::vector<StarCandidate>& out, auto scan)
+    {
+        for (double radius = std::min(reach, first);; radius = std::min(reach, 2 * radius)) {
+            if (!scan(radius)) return false;
+            if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) return true;
         }
     }
 
@@ -595,15 +607,14 @@ private:
     }
 
     // The stars within reach from the anchor's grid, looked for in
-    // growing circles, as the index is (see find_candidates); false (and
-    // nothing) when the grid is not used (see cells_within).
+    // growing circles as the index is; false when the grid is not used (see
+    // cells_within).
     static bool look_up_locally(Scratch& scratch, PlanePoint prediction, double reach, std::uint32_t anchor,
                                 std::uint32_t partner, std::vector<StarCandidate>& out)
     {
-        for (double radius = std::min(reach, scratch.local.first_look_radius);; radius = std::min(reach, 2 * radius)) {
-            if (!scan_locally(scratch, prediction, radius, anchor, partner, out)) return false;
-            if (out.size() >= kMaxCandidatesPerMarker || radius >= reach) return true;
-        }
+        return in_growing_circles(scratch.local.first_look_radius, reach, out, [&](double radius) {
+            return scan_locally(scratch, prediction, radius, anchor, partner, out);
+        });
     }
 
     // The stars within `reach` from the anchor's grid; false (and nothing)

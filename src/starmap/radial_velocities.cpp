@@ -60,9 +60,7 @@ RadialVelocities RadialVelocities::parse(std::string_view text, std::string_view
 const RadialVelocities& RadialVelocities::shipped()
 {
     static const RadialVelocities table = [] {
-        const QByteArray bytes =
-            read_file_bytes(QStringLiteral(":/") +
-                            QString::fromUtf8(kShippedSource.data(), static_cast<qsizetype>(kShippedSource.size())));
+        const QByteArray bytes = read_file_bytes(QStringLiteral(":/") + QString::fromUtf8(kShippedSource));
         return parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), kShippedSource);
     }();
     return table;
