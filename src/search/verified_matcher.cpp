@@ -260,6 +260,7 @@ public:
     {
         BestList best;
         Scratch scratch(markers_.size(), vectors_.size());
+        scratch.look_order = pattern_.order;
         for (std::size_t anchor = first; anchor < last; ++anchor) {
             if (cancelled && cancelled()) throw Cancelled("the search was stopped");
             const GroupProjection plane = GroupProjection::tangent_at_quickly(vectors_[anchor]);
@@ -334,6 +335,10 @@ private:
         {
         }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
+        // The markers in the order the existence test asks for them: a
+        // marker that had no star moves one place forward, so that the test
+        // learns which markers an anchor's pairs tend to miss.
+        std::vector<std::size_t> look_order;
         std::vector<std::uint32_t> nearby;
         // Places in local.stars and misses of a lookup's stars, as many as
         // the grid holds, so that a lookup writes them without a check.
@@ -370,8 +375,12 @@ private:
         // Most pairs have no star for some marker: that is asked first,
         // and each lookup then stops at its first star.
         if (index_) {
-            for (const std::size_t marker : pattern_.order) {
-                if (!may_have_star(scratch.local, prediction_of(marker), reach_of(marker), anchor, partner)) return;
+            std::vector<std::size_t>& order = scratch.look_order;
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if (!may_have_star(scratch.local, prediction_of(order[i]), reach_of(order[i]), anchor, partner)) {
+                    if (i > 0) std::swap(order[i - 1], order[i]);
+                    return;
+                }
             }
         }
         for (const std::size_t marker : pattern_.order) {
@@ -639,10 +648,10 @@ private:
                 found += counts(miss, reach_squared, star.star, anchor, partner);
             }
         }
-        out.resize(found);
+        out.clear();
         for (std::size_t h = 0; h < found; ++h) {
             const LocalStar& star = local.stars[scratch.hits[h]];
-            out[h] = {scratch.hit_misses[h], star.star, star.image};
+            out.push_back({scratch.hit_misses[h], star.star, star.image});
         }
         return true;
     }
