@@ -207,8 +207,10 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
     AtlasSearchHooks each_map = hooks;
     each_map.threads = std::max(1u, cores / at_once);
     const EpochSearch search(result.pattern, settings, each_map);
+    // A searched map's result holds no map, so any number may wait for
+    // their turn: a worker that ends a map early takes the next at once.
     ordered_parallel_for<SearchedMap>(
-        listed.files.size(), at_once, at_once,
+        listed.files.size(), at_once, listed.files.size(),
         [&](std::size_t index) {
             stop_if_cancelled(hooks);
             const std::string& file = listed.files[index];
