@@ -383,21 +383,14 @@ private:
                 }
             }
         }
-        for (const std::size_t marker : pattern_.order) {
-            find_candidates(plane, prediction_of(marker), reach_of(marker), anchor, partner, scratch,
-                            scratch.candidates[marker]);
-            if (scratch.candidates[marker].empty()) return;
-        }
         judge_pair(anchor, partner, partner_at, plane, scratch, best);
     }
 
-    // A pair with a star for every marker: its best assignment, offered
-    // when the fit accepts it.
+    // A pair that may have a star for every marker: its best assignment,
+    // offered when the fit accepts it.
     void judge_pair(std::uint32_t anchor, std::uint32_t partner, PlanePoint partner_at, const GroupProjection& plane,
                     Scratch& scratch, BestList& best) const
     {
-        // Sorted only now: most pairs end at a marker without a star.
-        for (const std::size_t marker : pattern_.order) keep_nearest(scratch.candidates[marker]);
         // The assignment is judged as the fit will judge it: on the plane
         // at the group's centroid, here that of the predicted positions,
         // which the matched stars' centroid differs from by a fraction of
@@ -405,38 +398,67 @@ private:
         // pattern by as much as the radius allows.)
         const std::optional<GroupProjection> group_plane = plane_of_predictions(plane, partner_at, anchor, partner);
         if (!group_plane) return;
-        for (const std::size_t marker : pattern_.order) {
-            for (StarCandidate& candidate : scratch.candidates[marker]) {
-                const std::optional<PlanePoint> image = image_on(*group_plane, vectors_[candidate.star]);
-                if (!image) return;
-                candidate.image = *image;
-            }
-        }
         const std::optional<PlanePoint> anchor_image = image_on(*group_plane, vectors_[anchor]);
         const std::optional<PlanePoint> partner_on_group = image_on(*group_plane, vectors_[partner]);
         if (!anchor_image || !partner_on_group) return;
         scratch.chosen[0] = anchor;
         scratch.chosen[pattern_.normalizer] = partner;
-        scratch.assigned.clear();
-        for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
+        scratch.image[0] = *anchor_image;
+        scratch.image[pattern_.normalizer] = *partner_on_group;
         const PairSums sums = PairSums{}
                                   .with(*anchor_image, pattern_.offsets[0])
                                   .with(*partner_on_group, pattern_.offsets[pattern_.normalizer]);
-        for (const std::size_t marker : pattern_.order) {
-            Domain& all = scratch.domain(0, marker);
-            all.size = static_cast<std::uint8_t>(scratch.candidates[marker].size());
-            for (std::uint8_t i = 0; i < all.size; ++i) all.places[i] = i;
+        const bool fast = method_ == VerifiedMethod::Fast;
+        // The root of the branch and bound, bounded marker by marker as
+        // their stars come in (in the existence test's order): many pairs
+        // that reach this far are refused by the first markers' stars, and
+        // the others' need not be collected then.
+        const PartialFit root(sums);
+        scratch.pass = Pass::Acceptable;
+        scratch.found = false;
+        RootBound bound;
+        std::vector<std::size_t>& order = scratch.look_order;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::size_t marker = order[i];
+            if (!take_candidates(marker, partner_at, anchor, partner, plane, *group_plane, scratch) ||
+                (fast && !bound.admits(admissible(root, marker, 0, scratch), *this))) {
+                if (i > 0) std::swap(order[i - 1], order[i]);
+                return;
+            }
         }
-        scratch.image[0] = *anchor_image;
-        scratch.image[pattern_.normalizer] = *partner_on_group;
         // The best assignment the acceptance rule leaves possible; it is
         // the pair's candidate when the fit accepts it and no assignment at
         // all fits better (then the pair's optimum is one the rule refuses).
-        const bool fast = method_ == VerifiedMethod::Fast;
+        scratch.assigned.clear();
+        for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
         if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return;
         std::optional<RankedEntry> entry = accepted(scratch.best);
         if (!entry || (fast && search(Pass::Better, sums, scratch))) return;
         best.offer(std::move(*entry));
+    }
+
+    // A marker's candidates: the stars within its reach on the anchor's
+    // plane, the nearest kept, with their images on the group's plane;
+    // false when it has none, or one too far from the group to have an
+    // image.
+    bool take_candidates(std::size_t marker, PlanePoint partner_at, std::uint32_t anchor, std::uint32_t partner,
+                         const GroupProjection& plane, const GroupProjection& group_plane, Scratch& scratch) const
+    {
+        std::vector<StarCandidate>& candidates = scratch.candidates[marker];
+        const double partner_distance = std::sqrt(std::norm(partner_at));
+        find_candidates(plane, partner_at * pattern_.prediction_factor[marker],
+                        partner_distance * pattern_.reach_factor[marker], anchor, partner, scratch, candidates);
+        if (candidates.empty()) return false;
+        keep_nearest(candidates);
+        for (StarCandidate& candidate : candidates) {
+            const std::optional<PlanePoint> image = image_on(group_plane, vectors_[candidate.star]);
+            if (!image) return false;
+            candidate.image = *image;
+        }
+        Domain& all = scratch.domain(0, marker);
+        all.size = static_cast<std::uint8_t>(candidates.size());
+        for (std::uint8_t i = 0; i < all.size; ++i) all.places[i] = i;
+        return true;
     }
 
     // Runs one pass of the branch and bound; whether it found an assignment.
@@ -794,26 +816,13 @@ private:
         double most_leverage = 0;
         for (const std::size_t marker : pattern_.order) {
             if (!scratch.open[marker]) continue;
-            const Domain& before = scratch.domain(depth, marker);
-            Domain& after = scratch.domain(depth + 1, marker);
-            after.size = 0;
-            double least_miss = std::numeric_limits<double>::infinity();
-            double most = 0;
-            for (std::size_t i = 0; i < before.size; ++i) {
-                const StarCandidate& candidate = scratch.candidates[marker][before.places[i]];
-                if (scratch.in_use[candidate.star]) continue;  // the anchor and the partner are no candidates
-                const Extension extension = fit.extension(candidate.image, pattern_.offsets[marker]);
-                if (!admits(fit, extension, scratch)) continue;
-                after.places[after.size++] = before.places[i];
-                least_miss = std::min(least_miss, extension.miss_squared);
-                most = std::max(most, extension.leverage);
-            }
-            if (after.size == 0) return std::nullopt;
-            least_misses += least_miss;
-            most_leverage += most;
+            const Admissible stars = admissible(fit, marker, depth, scratch);
+            if (stars.count == 0) return std::nullopt;
+            least_misses += stars.least_miss;
+            most_leverage += stars.most_leverage;
             // Forced markers first, then those whose star would fix the
             // fit most (far from the pairs so far: high leverage).
-            const double choice = (after.size - 1) / (1 + most);
+            const double choice = (stars.count - 1) / (1 + stars.most_leverage);
             if (choice < best_choice) {
                 best_choice = choice;
                 chosen = marker;
@@ -821,12 +830,60 @@ private:
         }
         const double least_final = fit.squared_residual() + least_misses / (1 + most_leverage);
         if (scratch.found && !(least_final < scratch.best_residual)) return std::nullopt;
-        if (scratch.pass == Pass::Acceptable &&
-            least_final > static_cast<double>(markers_.size()) * pruning_radius_ * pruning_radius_) {
-            return std::nullopt;
-        }
+        if (scratch.pass == Pass::Acceptable && beyond_acceptance(least_final)) return std::nullopt;
         return chosen;
     }
+
+    // Whether a sum of squares is more than an accepted candidate's fit can
+    // have: r^2 at each marker.
+    bool beyond_acceptance(double squares) const
+    {
+        return squares > static_cast<double>(markers_.size()) * pruning_radius_ * pruning_radius_;
+    }
+
+    // What a marker's admissible free stars at a node tell the bound.
+    struct Admissible {
+        int count = 0;
+        double least_miss = std::numeric_limits<double>::infinity();
+        double most_leverage = 0;
+    };
+
+    // The marker's stars admissible at `depth` that are free and that
+    // admits() lets through below it, left in the next depth's domain.
+    Admissible admissible(const PartialFit& fit, std::size_t marker, std::size_t depth, Scratch& scratch) const
+    {
+        const Domain& before = scratch.domain(depth, marker);
+        Domain& after = scratch.domain(depth + 1, marker);
+        after.size = 0;
+        Admissible stars;
+        for (std::size_t i = 0; i < before.size; ++i) {
+            const StarCandidate& candidate = scratch.candidates[marker][before.places[i]];
+            if (scratch.in_use[candidate.star]) continue;  // the anchor and the partner are no candidates
+            const Extension extension = fit.extension(candidate.image, pattern_.offsets[marker]);
+            if (!admits(fit, extension, scratch)) continue;
+            after.places[after.size++] = before.places[i];
+            stars.least_miss = std::min(stars.least_miss, extension.miss_squared);
+            stars.most_leverage = std::max(stars.most_leverage, extension.leverage);
+        }
+        stars.count = after.size;
+        return stars;
+    }
+
+    // The root's bound of next_marker over the markers whose stars are in
+    // so far. Adding pairs never lowers the sum of squares, so a part of
+    // the markers already bounds it from below.
+    struct RootBound {
+        double least_misses = 0;
+        double most_leverage = 0;
+
+        bool admits(const Admissible& stars, const Matcher& matcher)
+        {
+            if (stars.count == 0) return false;
+            least_misses += stars.least_miss;
+            most_leverage += stars.most_leverage;
+            return !matcher.beyond_acceptance(least_misses / (1 + most_leverage));
+        }
+    };
 
     // The ranked entry of an assignment the fit accepts: every residual at
     // most r.
