@@ -321,6 +321,58 @@ private:
         std::array<std::uint8_t, kMaxCandidatesPerMarker> places{};
     };
 
+    // What a marker's admissible free stars at a node tell the bound.
+    struct Admissible {
+        int count = 0;
+        double least_miss = std::numeric_limits<double>::infinity();
+        double most_leverage = 0;
+    };
+
+    // next_marker's bound at one node over the markers whose stars are in
+    // so far: adding pairs never lowers the sum of squares, so a part of
+    // the markers already bounds it from below.
+    struct NodeBound {
+        double squared_residual = 0;  // of the node's fit
+        double least_misses = 0;
+        double most_leverage = 0;
+
+        bool admits(const Admissible& stars, const Matcher& matcher)
+        {
+            if (stars.count == 0) return false;
+            least_misses += stars.least_miss;
+            most_leverage += stars.most_leverage;
+            return !matcher.beyond_acceptance(squared_residual + least_misses / (1 + most_leverage));
+        }
+    };
+
+    // A node one below the root: the first marker whose stars are collected
+    // given one of them.
+    struct FirstChoice {
+        PartialFit fit;
+        std::uint32_t star;
+        NodeBound bound;
+    };
+
+    // Whether the nodes below the root are worth bounding before every
+    // marker's stars are in. They are where most pairs are refused on a
+    // sparse map; on a crowded one most pairs pass them, and the branch and
+    // bound would bound them again. So they are looked at while they
+    // refuse at least a third of the pairs they see, and on every 16th
+    // pair otherwise, to notice a change. Either way the outcome is the
+    // same.
+    struct BelowRootRecord {
+        std::size_t pairs = 0;
+        std::size_t looked = 0;
+        std::size_t refused = 0;
+
+        bool worth_a_look()
+        {
+            const bool look = 3 * refused >= looked || ++pairs % 16 == 0;
+            looked += look;
+            return look;
+        }
+    };
+
     struct Scratch {
         std::vector<char> in_use;  // per star: assigned to a marker other than 1 and the normalizer
         LocalGrid local;           // of the current anchor
@@ -359,6 +411,8 @@ private:
         // still admissible there (a candidate refused at a node is refused
         // for every assignment below it).
         std::vector<Domain> domains;
+        std::vector<FirstChoice> first_choices;  // of the current pair, those still possible
+        BelowRootRecord below_root;
 
         Domain& domain(std::size_t depth, std::size_t marker) { return domains[depth * candidates.size() + marker]; }
     };
@@ -416,12 +470,13 @@ private:
         const PartialFit root(sums);
         scratch.pass = Pass::Acceptable;
         scratch.found = false;
-        RootBound bound;
+        NodeBound root_bound{root.squared_residual()};
+        const bool below_root = fast && scratch.below_root.worth_a_look();
         std::vector<std::size_t>& order = scratch.look_order;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const std::size_t marker = order[i];
             if (!take_candidates(marker, partner_at, anchor, partner, plane, *group_plane, scratch) ||
-                (fast && !bound.admits(admissible(root, marker, 0, scratch), *this))) {
+                (fast && !bounds_admit(root, sums, root_bound, marker, i == 0, below_root, scratch))) {
                 if (i > 0) std::swap(order[i - 1], order[i]);
                 return;
             }
@@ -435,6 +490,38 @@ private:
         std::optional<RankedEntry> entry = accepted(scratch.best);
         if (!entry || (fast && search(Pass::Better, sums, scratch))) return;
         best.offer(std::move(*entry));
+    }
+
+    // Whether the bounds of the branch and bound's first two levels leave
+    // a pair possible once `marker`'s stars are in: the root's, and with
+    // `below_root`, for each admissible star of the first marker collected,
+    // that of the node which assigns it.
+    bool bounds_admit(const PartialFit& root, const PairSums& sums, NodeBound& root_bound, std::size_t marker,
+                      bool first, bool below_root, Scratch& scratch) const
+    {
+        if (!root_bound.admits(admissible(root, marker, 0, scratch), *this)) return false;
+        if (!below_root) return true;
+        std::vector<FirstChoice>& choices = scratch.first_choices;
+        if (first) {
+            choices.clear();
+            const Domain& stars = scratch.domain(1, marker);
+            for (std::size_t i = 0; i < stars.size; ++i) {
+                const StarCandidate& candidate = scratch.candidates[marker][stars.places[i]];
+                const PartialFit fit(sums.with(candidate.image, pattern_.offsets[marker]));
+                choices.push_back({fit, candidate.star, {fit.squared_residual()}});
+            }
+            return true;
+        }
+        std::size_t kept = 0;
+        for (FirstChoice& choice : choices) {
+            scratch.in_use[choice.star] = true;
+            const bool possible = choice.bound.admits(admissible(choice.fit, marker, 1, scratch), *this);
+            scratch.in_use[choice.star] = false;
+            if (possible) choices[kept++] = choice;
+        }
+        choices.erase(choices.begin() + static_cast<std::ptrdiff_t>(kept), choices.end());
+        scratch.below_root.refused += kept == 0;
+        return kept > 0;
     }
 
     // A marker's candidates: the stars within its reach on the anchor's
@@ -841,13 +928,6 @@ private:
         return squares > static_cast<double>(markers_.size()) * pruning_radius_ * pruning_radius_;
     }
 
-    // What a marker's admissible free stars at a node tell the bound.
-    struct Admissible {
-        int count = 0;
-        double least_miss = std::numeric_limits<double>::infinity();
-        double most_leverage = 0;
-    };
-
     // The marker's stars admissible at `depth` that are free and that
     // admits() lets through below it, left in the next depth's domain.
     Admissible admissible(const PartialFit& fit, std::size_t marker, std::size_t depth, Scratch& scratch) const
@@ -868,22 +948,6 @@ private:
         stars.count = after.size;
         return stars;
     }
-
-    // The root's bound of next_marker over the markers whose stars are in
-    // so far. Adding pairs never lowers the sum of squares, so a part of
-    // the markers already bounds it from below.
-    struct RootBound {
-        double least_misses = 0;
-        double most_leverage = 0;
-
-        bool admits(const Admissible& stars, const Matcher& matcher)
-        {
-            if (stars.count == 0) return false;
-            least_misses += stars.least_miss;
-            most_leverage += stars.most_leverage;
-            return !matcher.beyond_acceptance(least_misses / (1 + most_leverage));
-        }
-    };
 
     // The ranked entry of an assignment the fit accepts: every residual at
     // most r.
