@@ -328,20 +328,30 @@ private:
         double most_leverage = 0;
     };
 
-    // next_marker's bound at one node over the markers whose stars are in
-    // so far: adding pairs never lowers the sum of squares, so a part of
-    // the markers already bounds it from below.
+    // The least sum of squares that an assignment below a node can end
+    // with, from the open markers' admissible stars. Adding pairs P at once
+    // raises the sum by at least sum |miss|^2 / (1 + sum h) over P; adding
+    // pairs never lowers it, so a part of the open markers already bounds
+    // it.
     struct NodeBound {
         double squared_residual = 0;  // of the node's fit
         double least_misses = 0;
         double most_leverage = 0;
 
-        bool admits(const Admissible& stars, const Matcher& matcher)
+        // Takes a marker's admissible stars in; false when it has none.
+        bool take(const Admissible& stars)
         {
             if (stars.count == 0) return false;
             least_misses += stars.least_miss;
             most_leverage += stars.most_leverage;
-            return !matcher.beyond_acceptance(squared_residual + least_misses / (1 + most_leverage));
+            return true;
+        }
+
+        double least_final() const { return squared_residual + least_misses / (1 + most_leverage); }
+
+        bool admits(const Admissible& stars, const Matcher& matcher)
+        {
+            return take(stars) && !matcher.beyond_acceptance(least_final());
         }
     };
 
@@ -890,8 +900,7 @@ private:
     // star, else the one with the fewest for the leverage its star would
     // have; first in pattern_.order on a tie); nothing when some open
     // marker has none, or when together they must raise the
-    // residual beyond what is worth having. (Adding pairs P at once raises
-    // the sum of squares by at least sum |miss|^2 / (1 + sum h) over P.)
+    // residual beyond what is worth having (see NodeBound).
     // Leaves every open marker's admissible stars in the next depth's
     // domains.
     std::optional<std::size_t> next_marker(const PartialFit& fit, Scratch& scratch) const
@@ -899,14 +908,11 @@ private:
         const std::size_t depth = scratch.assigned.size();
         std::optional<std::size_t> chosen;
         double best_choice = std::numeric_limits<double>::infinity();
-        double least_misses = 0;
-        double most_leverage = 0;
+        NodeBound bound{fit.squared_residual()};
         for (const std::size_t marker : pattern_.order) {
             if (!scratch.open[marker]) continue;
             const Admissible stars = admissible(fit, marker, depth, scratch);
-            if (stars.count == 0) return std::nullopt;
-            least_misses += stars.least_miss;
-            most_leverage += stars.most_leverage;
+            if (!bound.take(stars)) return std::nullopt;
             // Forced markers first, then those whose star would fix the
             // fit most (far from the pairs so far: high leverage).
             const double choice = (stars.count - 1) / (1 + stars.most_leverage);
@@ -915,7 +921,7 @@ private:
                 chosen = marker;
             }
         }
-        const double least_final = fit.squared_residual() + least_misses / (1 + most_leverage);
+        const double least_final = bound.least_final();
         if (scratch.found && !(least_final < scratch.best_residual)) return std::nullopt;
         if (scratch.pass == Pass::Acceptable && beyond_acceptance(least_final)) return std::nullopt;
         return chosen;
