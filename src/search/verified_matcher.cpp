@@ -60,6 +60,13 @@ struct MatcherPattern {
     // |p| * reach_factor (the similarity is p / the normalizer's offset).
     std::vector<PlanePoint> prediction_factor;
     std::vector<double> reach_factor;
+
+    PlanePoint prediction(PlanePoint partner_image, std::size_t marker) const
+    {
+        return partner_image * prediction_factor[marker];
+    }
+    double reach(double partner_distance, std::size_t marker) const { return partner_distance * reach_factor[marker]; }
+
     double radius_px = 0;  // r
     double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup
 };
@@ -434,14 +441,13 @@ private:
         const PlanePoint partner_at = *partner_image;
         const double partner_distance = std::sqrt(std::norm(partner_at));  // std::abs would call hypot
         if (!(partner_distance > 0)) return;
-        const auto prediction_of = [&](std::size_t marker) { return partner_at * pattern_.prediction_factor[marker]; };
-        const auto reach_of = [&](std::size_t marker) { return partner_distance * pattern_.reach_factor[marker]; };
         // Most pairs have no star for some marker: that is asked first,
         // and each lookup then stops at its first star.
         if (index_) {
             std::vector<std::size_t>& order = scratch.look_order;
             for (std::size_t i = 0; i < order.size(); ++i) {
-                if (!may_have_star(scratch.local, prediction_of(order[i]), reach_of(order[i]), anchor, partner)) {
+                if (!may_have_star(scratch.local, pattern_.prediction(partner_at, order[i]),
+                                   pattern_.reach(partner_distance, order[i]), anchor, partner)) {
                     if (i > 0) std::swap(order[i - 1], order[i]);
                     return;
                 }
@@ -543,8 +549,8 @@ private:
     {
         std::vector<StarCandidate>& candidates = scratch.candidates[marker];
         const double partner_distance = std::sqrt(std::norm(partner_at));
-        find_candidates(plane, partner_at * pattern_.prediction_factor[marker],
-                        partner_distance * pattern_.reach_factor[marker], anchor, partner, scratch, candidates);
+        find_candidates(plane, pattern_.prediction(partner_at, marker), pattern_.reach(partner_distance, marker),
+                        anchor, partner, scratch, candidates);
         if (candidates.empty()) return false;
         keep_nearest(candidates);
         for (StarCandidate& candidate : candidates) {
@@ -581,7 +587,7 @@ private:
         };
         add(vectors_[partner]);
         for (const std::size_t marker : pattern_.order) {
-            add(direction_on(anchor_plane, partner_at * pattern_.prediction_factor[marker]));
+            add(direction_on(anchor_plane, pattern_.prediction(partner_at, marker)));
         }
         const double length = std::sqrt(dot(sum, sum));
         if (!(length > 0)) return std::nullopt;
