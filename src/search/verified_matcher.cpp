@@ -404,9 +404,11 @@ private:
         {
         }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
-        // The markers in the order the existence test asks for them: a
-        // marker that had no star moves one place forward, so that the test
-        // learns which markers an anchor's pairs tend to miss.
+        // The markers in the order the existence test asks for them and a
+        // pair's stars are collected: a marker that had no star, or whose
+        // stars ended the pair, moves one place forward, so that the order
+        // learns which markers an anchor's pairs tend to miss; each pair
+        // that is judged puts the farthest marker first (see judge_pair).
         std::vector<std::size_t> look_order;
         std::vector<std::uint32_t> nearby;
         // Places in local.stars and misses of a lookup's stars, as many as
@@ -488,7 +490,12 @@ private:
         scratch.found = false;
         NodeBound root_bound{root.squared_residual()};
         const bool below_root = fast && scratch.below_root.worth_a_look();
+        // The farthest marker's stars come first: a star there fixes the
+        // fit's scale and turn best, so the nodes below the root are most
+        // telling when they assign it. It stays first for the existence
+        // test too, until pairs that miss other markers move it back.
         std::vector<std::size_t>& order = scratch.look_order;
+        std::swap(order.front(), *std::find(order.begin(), order.end(), pattern_.order.back()));
         for (std::size_t i = 0; i < order.size(); ++i) {
             const std::size_t marker = order[i];
             if (!take_candidates(marker, partner_at, anchor, partner, plane, *group_plane, scratch) ||
