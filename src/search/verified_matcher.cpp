@@ -192,7 +192,7 @@ private:
 struct StarCandidate {
     double miss;  // squared distance from the prediction on the anchor's plane
     std::uint32_t star;
-    PlanePoint image;  // on the plane of the assignment (see Matcher::match_pair)
+    PlanePoint image;  // on the plane of the assignment (see Matcher::judge_pair)
 };
 
 // A function object, not a function: the sort inlines it.
@@ -455,13 +455,13 @@ private:
                 }
             }
         }
-        judge_pair(anchor, partner, partner_at, plane, scratch, best);
+        judge_pair(anchor, partner, partner_at, partner_distance, plane, scratch, best);
     }
 
     // A pair that may have a star for every marker: its best assignment,
     // offered when the fit accepts it.
-    void judge_pair(std::uint32_t anchor, std::uint32_t partner, PlanePoint partner_at, const GroupProjection& plane,
-                    Scratch& scratch, BestList& best) const
+    void judge_pair(std::uint32_t anchor, std::uint32_t partner, PlanePoint partner_at, double partner_distance,
+                    const GroupProjection& plane, Scratch& scratch, BestList& best) const
     {
         // The assignment is judged as the fit will judge it: on the plane
         // at the group's centroid, here that of the predicted positions,
@@ -498,7 +498,7 @@ private:
         std::swap(order.front(), *std::find(order.begin(), order.end(), pattern_.order.back()));
         for (std::size_t i = 0; i < order.size(); ++i) {
             const std::size_t marker = order[i];
-            if (!take_candidates(marker, partner_at, anchor, partner, plane, *group_plane, scratch) ||
+            if (!take_candidates(marker, partner_at, partner_distance, anchor, partner, plane, *group_plane, scratch) ||
                 (fast && !bounds_admit(root, sums, root_bound, marker, i == 0, below_root, scratch))) {
                 if (i > 0) std::swap(order[i - 1], order[i]);
                 return;
@@ -551,11 +551,11 @@ private:
     // plane, the nearest kept, with their images on the group's plane;
     // false when it has none, or one too far from the group to have an
     // image.
-    bool take_candidates(std::size_t marker, PlanePoint partner_at, std::uint32_t anchor, std::uint32_t partner,
-                         const GroupProjection& plane, const GroupProjection& group_plane, Scratch& scratch) const
+    bool take_candidates(std::size_t marker, PlanePoint partner_at, double partner_distance, std::uint32_t anchor,
+                         std::uint32_t partner, const GroupProjection& plane, const GroupProjection& group_plane,
+                         Scratch& scratch) const
     {
         std::vector<StarCandidate>& candidates = scratch.candidates[marker];
-        const double partner_distance = std::sqrt(std::norm(partner_at));
         find_candidates(plane, pattern_.prediction(partner_at, marker), pattern_.reach(partner_distance, marker),
                         anchor, partner, scratch, candidates);
         if (candidates.empty()) return false;
