@@ -25,6 +25,10 @@ StopOnSignals::StopOnSignals()
     struct sigaction action {};
     action.sa_handler = remember_stop_signal;
     sigemptyset(&action.sa_mask);
+    // The handler only sets a flag, so a read or write it interrupts goes
+    // on: without this, a progress line drawn as Ctrl-C arrives would fail
+    // and leave the error stream unusable for the message that follows.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &previous_interrupt);
     sigaction(SIGTERM, &action, &previous_terminate);
 }
