@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 namespace orvane {
@@ -155,6 +156,28 @@ SkyPosition GroupProjection::unproject(const CanvasPoint& point) const
     const double ra = std::atan2(direction[1], direction[0]) * kDegreesPerRadian;
     const double de = std::atan2(direction[2], std::hypot(direction[0], direction[1])) * kDegreesPerRadian;
     return {ra < 0 ? ra + 360 : ra, de};
+}
+
+double reprojection_deviation(double tan_extent, double sin_shift)
+{
+    // Turn the sphere so that the second centre comes onto the first, by
+    // the angle s about an axis in the first plane. A direction with image
+    // (a, b) on the first plane, b along the turn, then has its image
+    // (a / (cos s (1 + b d)), (b - d) / (1 + b d)) there, with d = tan s;
+    // the centre's goes to (0, -d), the constant c. Less (a, b) and c, what
+    // is left is
+    //   x: a ((1 - cos s) - b sin s) / (cos s (1 + b d)),
+    //   y: -b d (b - d) / (1 + b d),
+    // which with |a|, |b| <= T, |a b| <= T^2 / 2 and 1 + b d >= 1 - T d is
+    // at most (1.5 T^2 d + T (1 / cos s - 1) + T d^2) / (1 - T d).
+    if (!(sin_shift >= 0 && sin_shift < 1 && tan_extent >= 0 && std::isfinite(tan_extent))) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const double cos_shift = std::sqrt(1 - sin_shift * sin_shift);
+    const double d = sin_shift / cos_shift;
+    const double t = tan_extent;
+    if (!(t * d < 1)) return std::numeric_limits<double>::infinity();
+    return (1.5 * t * t * d + t * (1 / cos_shift - 1) + t * d * d) / (1 - t * d);
 }
 
 SkyToCanvas::SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,

@@ -97,6 +97,15 @@ private:
     UnitVector north_;
 };
 
+// How far a group's images on the plane tangent at one direction can stray
+// from a similarity of its images on the plane tangent at another, when the
+// two directions are an angle of sine `sin_shift` apart and every image on
+// the first plane lies within `tan_extent` of its centre: an upper bound, in
+// plane units, on |w - (z + c)| over the group, for the images w and z of a
+// direction on the two planes (z in axes turned to match) and one constant
+// c. Infinite when no finite bound follows (a shift or extent too large).
+double reprojection_deviation(double tan_extent, double sin_shift);
+
 // Defined here, where the matchers' inner loops can inline them.
 inline std::optional<CanvasPoint> GroupProjection::project_direction(const UnitVector& star) const
 {

@@ -30,7 +30,8 @@ constexpr std::size_t kBestKept = 30;
 // the outcome stays deterministic.
 constexpr std::size_t kMaxCandidatesPerMarker = 8;
 constexpr std::size_t kMaxAssignmentSteps = 100'000;
-constexpr double kPruningMargin = 1.25;
+// The pruning radius's allowance for rounding in the group plane's sums.
+constexpr double kRoundingAllowance = 1e-6;
 constexpr std::size_t kAnchorsPerTask = 32;
 // A marker's stars are looked up in its anchor's grid (see gather_local)
 // when its reach touches at most the area of this many of its squares (a
@@ -122,6 +123,13 @@ std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVecto
 UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
 {
     return plane.direction_of({point.real(), point.imag()});
+}
+
+double chord_squared(const UnitVector& a, const UnitVector& b)
+{
+    double sum = 0;
+    for (std::size_t k = 0; k < 3; ++k) sum += (a[k] - b[k]) * (a[k] - b[k]);
+    return sum;
 }
 
 // Running sums of matched pairs (x on the sky's plane, y on the canvas)
@@ -255,12 +263,6 @@ public:
         // (n stars spread over the sphere put n * rho^2 / 4 in a small cap).
         first_look_angle_ =
             std::sqrt(8.0 * kMaxCandidatesPerMarker / static_cast<double>(std::max<std::size_t>(1, vectors_.size())));
-        // The search prunes with the acceptance rule (every residual at
-        // most r) on the plane at the predicted centroid; the fit judges on
-        // the plane at the stars' centroid. The two differ by a small
-        // fraction of r on any pattern the tool can search, which this
-        // margin covers, so nothing the fit would accept is cut.
-        pruning_radius_ = kPruningMargin * pattern_.radius_px;
     }
 
     BestList match_anchors(std::size_t first, std::size_t last, const std::function<bool()>& cancelled) const
@@ -356,9 +358,11 @@ private:
 
         double least_final() const { return squared_residual + least_misses / (1 + most_leverage); }
 
-        bool admits(const Admissible& stars, const Matcher& matcher)
+        // Takes a marker's admissible stars in; false when it has none or
+        // when the bound passes `most_squares`.
+        bool admits(const Admissible& stars, double most_squares)
         {
-            return take(stars) && !matcher.beyond_acceptance(least_final());
+            return take(stars) && !(least_final() > most_squares);
         }
     };
 
@@ -400,7 +404,10 @@ private:
               image(markers),
               best(markers),
               open(markers),
-              domains(markers * markers)
+              domains(markers * markers),
+              predicted(markers),
+              tan_extent(markers),
+              farthest_chord(markers)
         {
         }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
@@ -432,6 +439,22 @@ private:
         std::vector<Domain> domains;
         std::vector<FirstChoice> first_choices;  // of the current pair, those still possible
         BelowRootRecord below_root;
+        // Per marker (table order), of the current pair: the predicted
+        // direction; the tangent of the widest angle from the group's centre
+        // at which its stars may lie; the longest chord from the prediction
+        // to one of them. Known from the prediction and the reach until the
+        // marker's stars are collected, then from them.
+        std::vector<UnitVector> predicted;
+        std::vector<double> tan_extent;
+        std::vector<double> farthest_chord;
+        double anchor_extent = 0;  // the tangent for the anchor and the partner
+        double sum_length = 0;     // of the directions of the anchor, the partner and the predictions
+        double apart = 0;          // the anchor and the partner on the group's plane
+        // The current pair's pruning radius (see bound_pruning_radius), and the
+        // most squares an accepted candidate's fit can have on the group's
+        // plane: that radius squared at each marker.
+        double pruning_radius = 0;
+        double most_squares = 0;
 
         Domain& domain(std::size_t depth, std::size_t marker) { return domains[depth * candidates.size() + marker]; }
     };
@@ -464,15 +487,19 @@ private:
                     const GroupProjection& plane, Scratch& scratch, BestList& best) const
     {
         // The assignment is judged as the fit will judge it: on the plane
-        // at the group's centroid, here that of the predicted positions,
-        // which the matched stars' centroid differs from by a fraction of
-        // the radius. (The plane at the anchor would distort a large
-        // pattern by as much as the radius allows.)
-        const std::optional<GroupProjection> group_plane = plane_of_predictions(plane, partner_at, anchor, partner);
+        // at the group's centroid, here that of the predicted positions.
+        // The matched stars' centroid lies near it; the pruning radius
+        // allows for the difference, which on a pattern spanning much of
+        // the sky can be many times the radius (see bound_pruning_radius).
+        // (The plane at the anchor would distort a large pattern far more.)
+        const std::optional<GroupProjection> group_plane =
+            plane_of_predictions(plane, partner_at, partner_distance, anchor, partner, scratch);
         if (!group_plane) return;
         const std::optional<PlanePoint> anchor_image = image_on(*group_plane, vectors_[anchor]);
         const std::optional<PlanePoint> partner_on_group = image_on(*group_plane, vectors_[partner]);
         if (!anchor_image || !partner_on_group) return;
+        scratch.apart = std::sqrt(std::norm(*partner_on_group - *anchor_image));
+        scratch.anchor_extent = std::sqrt(std::max(std::norm(*anchor_image), std::norm(*partner_on_group)));
         scratch.chosen[0] = anchor;
         scratch.chosen[pattern_.normalizer] = partner;
         scratch.image[0] = *anchor_image;
@@ -489,7 +516,7 @@ private:
         scratch.pass = Pass::Acceptable;
         scratch.found = false;
         NodeBound root_bound{root.squared_residual()};
-        const bool below_root = fast && scratch.below_root.worth_a_look();
+        bool below_root = fast && scratch.below_root.worth_a_look();
         // The farthest marker's stars come first: a star there fixes the
         // fit's scale and turn best, so the nodes below the root are most
         // telling when they assign it. It stays first for the existence
@@ -510,8 +537,10 @@ private:
         scratch.assigned.clear();
         for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
         if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return;
+        // Without a pruning radius the first pass was the plain search for
+        // the optimum, and the second has nothing to add.
         std::optional<RankedEntry> entry = accepted(scratch.best);
-        if (!entry || (fast && search(Pass::Better, sums, scratch))) return;
+        if (!entry || (fast && std::isfinite(scratch.pruning_radius) && search(Pass::Better, sums, scratch))) return;
         best.offer(std::move(*entry));
     }
 
@@ -520,9 +549,12 @@ private:
     // `below_root`, for each admissible star of the first marker collected,
     // that of the node which assigns it.
     bool bounds_admit(const PartialFit& root, const PairSums& sums, NodeBound& root_bound, std::size_t marker,
-                      bool first, bool below_root, Scratch& scratch) const
+                      bool first, bool& below_root, Scratch& scratch) const
     {
-        if (!root_bound.admits(admissible(root, marker, 0, scratch), *this)) return false;
+        if (!root_bound.admits(admissible(root, marker, 0, scratch), scratch.most_squares)) return false;
+        // Without a pruning radius the nodes below the root would refuse
+        // nothing that the branch and bound does not.
+        if (first && !std::isfinite(scratch.pruning_radius)) below_root = false;
         if (!below_root) return true;
         std::vector<FirstChoice>& choices = scratch.first_choices;
         if (first) {
@@ -538,7 +570,7 @@ private:
         std::size_t kept = 0;
         for (FirstChoice& choice : choices) {
             scratch.in_use[choice.star] = true;
-            const bool possible = choice.bound.admits(admissible(choice.fit, marker, 1, scratch), *this);
+            const bool possible = choice.bound.admits(admissible(choice.fit, marker, 1, scratch), scratch.most_squares);
             scratch.in_use[choice.star] = false;
             if (possible) choices[kept++] = choice;
         }
@@ -550,7 +582,7 @@ private:
     // A marker's candidates: the stars within its reach on the anchor's
     // plane, the nearest kept, with their images on the group's plane;
     // false when it has none, or one too far from the group to have an
-    // image.
+    // image. What they tell of the pruning radius is taken in.
     bool take_candidates(std::size_t marker, PlanePoint partner_at, double partner_distance, std::uint32_t anchor,
                          std::uint32_t partner, const GroupProjection& plane, const GroupProjection& group_plane,
                          Scratch& scratch) const
@@ -560,11 +592,18 @@ private:
                         anchor, partner, scratch, candidates);
         if (candidates.empty()) return false;
         keep_nearest(candidates);
+        double widest = 0;
+        double farthest = 0;
         for (StarCandidate& candidate : candidates) {
             const std::optional<PlanePoint> image = image_on(group_plane, vectors_[candidate.star]);
             if (!image) return false;
             candidate.image = *image;
+            widest = std::max(widest, std::norm(*image));
+            farthest = std::max(farthest, chord_squared(vectors_[candidate.star], scratch.predicted[marker]));
         }
+        scratch.tan_extent[marker] = std::sqrt(widest);
+        scratch.farthest_chord[marker] = std::sqrt(farthest);
+        bound_pruning_radius(scratch);
         Domain& all = scratch.domain(0, marker);
         all.size = static_cast<std::uint8_t>(candidates.size());
         for (std::uint8_t i = 0; i < all.size; ++i) all.places[i] = i;
@@ -584,9 +623,13 @@ private:
 
     // The plane at the normalised mean of the anchor, the partner and the
     // predicted positions of the other markers; nothing when the mean has
-    // no direction.
+    // no direction. Leaves in `scratch` what bounds the pair's pruning
+    // radius before any star is collected: a marker's star lies within its
+    // reach on the anchor's plane of its prediction, so within that angle
+    // on the sky (the projection never shrinks lengths) and that chord.
     std::optional<GroupProjection> plane_of_predictions(const GroupProjection& anchor_plane, PlanePoint partner_at,
-                                                        std::uint32_t anchor, std::uint32_t partner) const
+                                                        double partner_distance, std::uint32_t anchor,
+                                                        std::uint32_t partner, Scratch& scratch) const
     {
         UnitVector sum = vectors_[anchor];
         const auto add = [&sum](const UnitVector& v) {
@@ -594,12 +637,65 @@ private:
         };
         add(vectors_[partner]);
         for (const std::size_t marker : pattern_.order) {
-            add(direction_on(anchor_plane, pattern_.prediction(partner_at, marker)));
+            scratch.predicted[marker] = direction_on(anchor_plane, pattern_.prediction(partner_at, marker));
+            add(scratch.predicted[marker]);
         }
         const double length = std::sqrt(dot(sum, sum));
         if (!(length > 0)) return std::nullopt;
         for (double& c : sum) c /= length;
+        scratch.sum_length = length;
+        for (const std::size_t marker : pattern_.order) {
+            const double reach = pattern_.reach(partner_distance, marker);
+            scratch.tan_extent[marker] = tan_of_sum_at_most(dot(scratch.predicted[marker], sum), reach);
+            scratch.farthest_chord[marker] = reach;
+        }
         return GroupProjection::tangent_at_quickly(sum);
+    }
+
+    // An upper bound on tan(a + b) for the angle a of cosine `cos_a` and
+    // an angle b of at most `b_at_most`, found without trigonometry (sin b
+    // <= b and cos b >= 1 - b^2 / 2); infinite at or beyond a right angle.
+    static double tan_of_sum_at_most(double cos_a, double b_at_most)
+    {
+        constexpr double kInfinite = std::numeric_limits<double>::infinity();
+        const double b_room = 1 - b_at_most * b_at_most / 2;
+        if (!(cos_a > 0) || !(b_room > 0)) return kInfinite;
+        const double tan_a = std::sqrt(std::max(0.0, 1 - cos_a * cos_a)) / cos_a;
+        const double tan_b = b_at_most / b_room;
+        const double room = 1 - tan_a * tan_b;
+        return room > 0 ? (tan_a + tan_b) / room : kInfinite;
+    }
+
+    // The radius the branch and bound prunes with on the group's plane, in
+    // canvas pixels, from what `scratch` knows of the pair's stars. An
+    // accepted candidate's fit, on the plane at its stars' centroid,
+    // leaves every residual at most r. Carried onto the group's plane by a
+    // similarity, the stars' images move by at most the reprojection's
+    // deviation (see reprojection_deviation), so some similarity there
+    // leaves every residual at most r plus that deviation at the fit's
+    // scale. The centroid's direction lies within the sum of the chords
+    // of the sum's length of the group's centre; the fit's scale is
+    // bounded by the anchor and the partner, whose residuals are at most r.
+    // Infinite (nothing pruned by the acceptance rule) when no bound
+    // follows.
+    void bound_pruning_radius(Scratch& scratch) const
+    {
+        double tan_extent = scratch.anchor_extent;
+        double chords = 0;
+        for (const std::size_t marker : pattern_.order) {
+            tan_extent = std::max(tan_extent, scratch.tan_extent[marker]);
+            chords += scratch.farthest_chord[marker];
+        }
+        const double deviation = reprojection_deviation(tan_extent, chords / scratch.sum_length);
+        const double r = pattern_.radius_px;
+        const double apart_at_least = scratch.apart - 2 * deviation;
+        double radius = std::numeric_limits<double>::infinity();
+        if (std::isfinite(deviation) && apart_at_least > 0) {
+            const double most_scale = (std::abs(pattern_.offsets[pattern_.normalizer]) + 2 * r) / apart_at_least;
+            radius = (r + most_scale * deviation) * (1 + kRoundingAllowance);
+        }
+        scratch.pruning_radius = radius;
+        scratch.most_squares = static_cast<double>(markers_.size()) * radius * radius;
     }
 
     // Every star whose image on the anchor's plane may lie within reach of
@@ -876,7 +972,7 @@ private:
     {
         if (scratch.pass == Pass::Acceptable) {
             for (std::size_t m = 0; m < markers_.size(); ++m) {
-                if (fit.miss_squared(scratch.image[m], pattern_.offsets[m]) > pruning_radius_ * pruning_radius_) return;
+                if (!within_acceptance(fit, fit.extension(scratch.image[m], pattern_.offsets[m]), scratch)) return;
             }
         }
         if (scratch.pass != Pass::Better) {
@@ -889,23 +985,32 @@ private:
     }
 
     // Whether extending `fit` by a pair can still lead to a complete
-    // assignment worth having. Below the best one found, in either pass.
-    // In the first pass also within the acceptance rule: an accepted
-    // candidate's fit F has every residual at most r, so over the n pairs
-    // so far F adds at most B = n r^2 - SSE to the squares of this fit and
-    // lies within sqrt(B h) of it at the new pair (see Extension); the new
-    // pair's miss from this fit is therefore at most r + sqrt(B h).
+    // assignment worth having. Below the best one found, in either pass;
+    // in the first pass also within the acceptance rule (see
+    // within_acceptance).
     bool admits(const PartialFit& fit, const Extension& extension, const Scratch& scratch) const
     {
         if (scratch.found && !(fit.squared_residual() + extension.growth() < scratch.best_residual)) return false;
-        if (scratch.pass != Pass::Acceptable) return true;
-        const double room = std::max(0.0, fit.count() * pruning_radius_ * pruning_radius_ - fit.squared_residual());
-        // miss <= a + b with a^2 = r^2 and b^2 = room * h; since
+        return scratch.pass != Pass::Acceptable || within_acceptance(fit, extension, scratch);
+    }
+
+    // Whether the pair `extension` describes can lie within the pruning
+    // radius R of a similarity F that leaves every pair of an accepted
+    // candidate within R on the group's plane (see bound_pruning_radius). Over
+    // the n pairs of `fit`, F adds at most B = n R^2 - SSE to the squares
+    // of `fit`, so it lies within sqrt(B h) of `fit` at the pair (see
+    // Extension), whether the pair is new or among the n; the pair's miss
+    // from `fit` is therefore at most R + sqrt(B h).
+    static bool within_acceptance(const PartialFit& fit, const Extension& extension, const Scratch& scratch)
+    {
+        const double radius = scratch.pruning_radius;
+        const double room = std::max(0.0, fit.count() * radius * radius - fit.squared_residual());
+        // miss <= a + b with a^2 = R^2 and b^2 = room * h; since
         // a^2 + b^2 <= (a + b)^2 <= 2 (a^2 + b^2), most cases need no root.
-        const double squares = pruning_radius_ * pruning_radius_ + room * extension.leverage;
+        const double squares = radius * radius + room * extension.leverage;
         if (extension.miss_squared <= squares) return true;
         if (extension.miss_squared > 2 * squares) return false;
-        const double reach = pruning_radius_ + std::sqrt(room * extension.leverage);
+        const double reach = radius + std::sqrt(room * extension.leverage);
         return extension.miss_squared <= reach * reach;
     }
 
@@ -936,15 +1041,8 @@ private:
         }
         const double least_final = bound.least_final();
         if (scratch.found && !(least_final < scratch.best_residual)) return std::nullopt;
-        if (scratch.pass == Pass::Acceptable && beyond_acceptance(least_final)) return std::nullopt;
+        if (scratch.pass == Pass::Acceptable && least_final > scratch.most_squares) return std::nullopt;
         return chosen;
-    }
-
-    // Whether a sum of squares is more than an accepted candidate's fit can
-    // have: r^2 at each marker.
-    bool beyond_acceptance(double squares) const
-    {
-        return squares > static_cast<double>(markers_.size()) * pruning_radius_ * pruning_radius_;
     }
 
     // The marker's stars admissible at `depth` that are free and that
@@ -991,7 +1089,6 @@ private:
     VerifiedMethod method_;
     std::vector<UnitVector> vectors_;
     std::optional<SkyCapIndex> index_;
-    double pruning_radius_ = 0;
     double first_look_angle_ = 0;
 };
 

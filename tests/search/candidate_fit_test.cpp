@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -409,6 +413,83 @@ TEST(GroupProjection, QuickTangentPlaneIsTangentAtsPlane)
             EXPECT_NEAR(b->x, a->x, 1e-12 * (1 + std::abs(a->x)));
             EXPECT_NEAR(b->y, a->y, 1e-12 * (1 + std::abs(a->y)));
         }
+    }
+}
+
+UnitVector cross(const UnitVector& a, const UnitVector& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The sphere turned by `angle` about the unit `axis` (Rodrigues).
+UnitVector turned(const UnitVector& v, const UnitVector& axis, double angle)
+{
+    const UnitVector across = cross(axis, v);
+    const double along = dot(axis, v) * (1 - std::cos(angle));
+    UnitVector out;
+    for (std::size_t k = 0; k < 3; ++k) out[k] = v[k] * std::cos(angle) + across[k] * std::sin(angle) + axis[k] * along;
+    return out;
+}
+
+std::complex<double> image(const GroupProjection& plane, const UnitVector& direction)
+{
+    const CanvasPoint point = plane.project_direction(direction).value();
+    return {point.x, point.y};
+}
+
+// Images of directions on two tangent planes, measured against the bound:
+// the second plane's centre is turned onto the first's, which carries its
+// images onto the first plane in matching axes. Never beyond the bound, and
+// on the line of the shift, at the far edge, the deviation is the closed
+// form T d (T + d) / (1 - T d) of tan(a - b), about two thirds of it.
+TEST(GroupProjection, ReprojectionDeviationBoundsTheImagesOfAShiftedPlane)
+{
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const double shift : {0.001, 0.02, 0.1, 0.3}) {
+        for (const double extent : {0.05, 0.3, 0.8, 1.2}) {
+            SCOPED_TRACE(::testing::Message() << "shift " << shift << " extent " << extent);
+            const UnitVector centre =
+                unit_vector({360 * unit(random), std::asin(2 * unit(random) - 1) / kRadiansPerDegree});
+            const GroupProjection first = GroupProjection::tangent_at(centre);
+            const double heading = 2 * std::numbers::pi * unit(random);
+            const std::complex<double> way = std::polar(1.0, heading);
+            const std::complex<double> other_at = std::tan(shift) * way;
+            const UnitVector other = first.direction_of({other_at.real(), other_at.imag()});
+            const UnitVector axis = [&] {
+                UnitVector a = cross(other, centre);
+                const double length = std::sqrt(dot(a, a));
+                for (double& c : a) c /= length;
+                return a;
+            }();
+            ASSERT_NEAR(dot(turned(other, axis, shift), centre), 1, 1e-12);
+            const double t = std::tan(extent);
+            const double bound = reprojection_deviation(t, std::sin(shift));
+            const std::complex<double> constant = image(first, turned(centre, axis, shift));
+            const auto deviation = [&](std::complex<double> w) {
+                const UnitVector u = first.direction_of({w.real(), w.imag()});
+                return std::abs(image(first, turned(u, axis, shift)) - w - constant);
+            };
+            for (int i = 0; i < 400; ++i) {
+                const std::complex<double> w =
+                    std::polar(t * std::sqrt(i % 4 == 0 ? 1 : unit(random)), 2 * std::numbers::pi * unit(random));
+                EXPECT_LE(deviation(w), bound) << w;
+            }
+            const double d = std::tan(shift);
+            const double far_edge = deviation(-t * way);
+            EXPECT_NEAR(far_edge, t * d * (t + d) / (1 - t * d), 1e-9 * (1 + far_edge));
+            EXPECT_GE(far_edge, 0.6 * bound);
+        }
+    }
+}
+
+TEST(GroupProjection, ReprojectionDeviationIsInfiniteWithoutABound)
+{
+    EXPECT_EQ(reprojection_deviation(0.5, 0), 0);
+    for (const auto& [extent, shift] : std::vector<std::pair<double, double>>{
+             {std::numeric_limits<double>::infinity(), 0.1}, {1, 1}, {10, 0.2}, {1, -0.1}, {std::nan(""), 0.1}}) {
+        EXPECT_EQ(reprojection_deviation(extent, shift), std::numeric_limits<double>::infinity())
+            << extent << " " << shift;
     }
 }
 

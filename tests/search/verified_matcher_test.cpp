@@ -112,6 +112,53 @@ TEST(VerifiedMatcher, TheFastMatcherAndItsPlainTwinGiveTheSameCandidates)
     }
 }
 
+// Stars spread evenly over the whole sky, so sparse that a pattern drawn
+// on a star's neighbours spans tens of degrees.
+Map whole_sky(std::mt19937& random, std::size_t count, int neighbours)
+{
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = neighbours}));
+    std::uniform_real_distribution<double> ra(0, 360);
+    std::uniform_real_distribution<double> sin_de(-1, 1);
+    std::uniform_real_distribution<double> mag(1, 6.5);
+    std::int32_t hip = 1;
+    for (std::size_t s = 0; s < count; ++s) {
+        const double a = ra(random);
+        const double d = std::asin(sin_de(random)) / kRadiansPerDegree;
+        map.stars.push_back(Star{hip++, mag(random), a, d, 0, 0, a, d});
+    }
+    map.build_tables();
+    return map;
+}
+
+// A pattern that spans much of the sky looks different on the plane at
+// the stars' centroid, where the fit judges it, than on the plane at the
+// predicted centroid, where the fast matcher prunes: the pruning allows
+// for the difference, so the twins still agree.
+TEST(VerifiedMatcher, TheTwinsAgreeOnPatternsSpanningMuchOfTheSky)
+{
+    std::mt19937 random(kSeed + 1);
+    SCOPED_TRACE("seed " + std::to_string(kSeed + 1));
+    for (int round = 0; round < 8; ++round) {
+        const Map map = whole_sky(random, 150 + 50 * (round % 4), 40);
+        std::uniform_int_distribution<std::size_t> pick(0, map.stars.size() - 1);
+        std::vector<std::size_t> places;
+        const std::size_t anchor = pick(random);
+        places.push_back(anchor);
+        for (std::size_t j = 0; places.size() < std::size_t(4 + round % 5) && j < map.row_size(); j += 3) {
+            places.push_back(map.neighbours_of(anchor)[j]);
+        }
+        const MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
+        for (const double radius : {10.0, 25.0, 40.0}) {
+            const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
+            const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
+            const VerifiedMatches plain = find_verified_matches(
+                map, markers, {.radius_percent = radius, .threads = 1, .method = VerifiedMethod::Plain});
+            expect_same(fast, plain, what);
+            EXPECT_GT(fast.accepted, 0u) << what << ": the drawn stars themselves";
+        }
+    }
+}
+
 // A small group of stars alone in its part of the sky (the nearest other
 // star 60 degrees away): five markers on five of its stars are found, and a
 // sixth marker four degrees off, where there is no star, leaves no
