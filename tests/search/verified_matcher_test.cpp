@@ -80,6 +80,29 @@ void expect_distinct_stars(const VerifiedMatches& matches)
     }
 }
 
+// A random star of the map and every `step`th of its neighbours, `count`
+// stars in all (fewer when its row runs out).
+std::vector<std::size_t> drawn_group(const Map& map, std::size_t count, std::size_t step, std::mt19937& random)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, map.stars.size() - 1);
+    const std::size_t anchor = pick(random);
+    std::vector<std::size_t> places{anchor};
+    for (std::size_t j = 0; places.size() < count && j < map.row_size(); j += step) {
+        places.push_back(map.neighbours_of(anchor)[j]);
+    }
+    return places;
+}
+
+// Both matchers on the same input: the same candidates, the fast one's.
+VerifiedMatches twins_agree(const Map& map, const MarkerTable& markers, double radius, const std::string& what)
+{
+    const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
+    const VerifiedMatches plain =
+        find_verified_matches(map, markers, {.radius_percent = radius, .threads = 1, .method = VerifiedMethod::Plain});
+    expect_same(fast, plain, what);
+    return fast;
+}
+
 // The index finds exactly the stars the scan finds, on random fields and
 // patterns: drawn from the field's stars, with two equal marker distances,
 // and at a radius wide enough for many candidates per marker.
@@ -89,21 +112,12 @@ TEST(VerifiedMatcher, TheFastMatcherAndItsPlainTwinGiveTheSameCandidates)
     SCOPED_TRACE("seed " + std::to_string(kSeed));
     for (int round = 0; round < 6; ++round) {
         const Map map = random_field(random, 400, 25);
-        std::uniform_int_distribution<std::size_t> pick(0, map.stars.size() - 1);
-        std::vector<std::size_t> places;
-        const std::size_t anchor = pick(random);
-        places.push_back(anchor);
-        for (std::size_t j = 0; places.size() < std::size_t(4 + round % 4) && j < map.row_size(); j += 2) {
-            places.push_back(map.neighbours_of(anchor)[j]);
-        }
+        const std::vector<std::size_t> places = drawn_group(map, std::size_t(4 + round % 4), 2, random);
         MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
         if (round == 5) markers = number_markers({{500, 500}, {600, 500}, {500, 600}, {380, 420}, {640, 660}});
         for (const double radius : {5.0, 15.0, 30.0}) {
             const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
-            const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
-            const VerifiedMatches plain = find_verified_matches(
-                map, markers, {.radius_percent = radius, .threads = 1, .method = VerifiedMethod::Plain});
-            expect_same(fast, plain, what);
+            const VerifiedMatches fast = twins_agree(map, markers, radius, what);
             expect_distinct_stars(fast);
             if (round < 5) {
                 EXPECT_GT(fast.accepted, 0u) << what << ": the drawn stars themselves";
@@ -140,21 +154,11 @@ TEST(VerifiedMatcher, TheTwinsAgreeOnPatternsSpanningMuchOfTheSky)
     SCOPED_TRACE("seed " + std::to_string(kSeed + 1));
     for (int round = 0; round < 8; ++round) {
         const Map map = whole_sky(random, 150 + 50 * (round % 4), 40);
-        std::uniform_int_distribution<std::size_t> pick(0, map.stars.size() - 1);
-        std::vector<std::size_t> places;
-        const std::size_t anchor = pick(random);
-        places.push_back(anchor);
-        for (std::size_t j = 0; places.size() < std::size_t(4 + round % 5) && j < map.row_size(); j += 3) {
-            places.push_back(map.neighbours_of(anchor)[j]);
-        }
+        const std::vector<std::size_t> places = drawn_group(map, std::size_t(4 + round % 5), 3, random);
         const MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
         for (const double radius : {10.0, 25.0, 40.0}) {
             const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
-            const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
-            const VerifiedMatches plain = find_verified_matches(
-                map, markers, {.radius_percent = radius, .threads = 1, .method = VerifiedMethod::Plain});
-            expect_same(fast, plain, what);
-            EXPECT_GT(fast.accepted, 0u) << what << ": the drawn stars themselves";
+            EXPECT_GT(twins_agree(map, markers, radius, what).accepted, 0u) << what << ": the drawn stars themselves";
         }
     }
 }
