@@ -673,9 +673,10 @@ private:
     // similarity, the stars' images move by at most the reprojection's
     // deviation (see reprojection_deviation), so some similarity there
     // leaves every residual at most r plus that deviation at the fit's
-    // scale. The centroid's direction lies within the sum of the chords
-    // of the sum's length of the group's centre; the fit's scale is
-    // bounded by the anchor and the partner, whose residuals are at most r.
+    // scale. The stars' centroid lies within the angle whose sine is the
+    // sum of the stars' chords from their predictions over the length of
+    // the summed directions; the fit's scale is bounded by the anchor and
+    // the partner, whose residuals are at most r.
     // Infinite (nothing pruned by the acceptance rule) when no bound
     // follows.
     void bound_pruning_radius(Scratch& scratch) const
