@@ -68,6 +68,7 @@ struct MatcherPattern {
     }
     double reach(double partner_distance, std::size_t marker) const { return partner_distance * reach_factor[marker]; }
 
+    double rms_radius_px = 0;
     double radius_px = 0;  // r
     double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup
 };
@@ -92,7 +93,8 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     for (std::size_t m = 0; m < markers.size(); ++m) {
         if (markers[m].id == normalizer_id) pattern.normalizer = m;
     }
-    pattern.radius_px = radius_percent / 100 * rms_radius(markers);
+    pattern.rms_radius_px = rms_radius(markers);
+    pattern.radius_px = radius_percent / 100 * pattern.rms_radius_px;
     const double d1 = std::abs(pattern.offsets[pattern.normalizer]);
     for (const PlanePoint& offset : pattern.offsets) {
         pattern.reach_px.push_back(pattern.radius_px * (1 + std::abs(offset) / d1));
@@ -1071,6 +1073,7 @@ private:
     // most r.
     std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars) const
     {
+        if (!may_be_accepted(stars)) return std::nullopt;
         std::vector<Star> chosen;
         chosen.reserve(stars.size());
         for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
@@ -1082,6 +1085,40 @@ private:
         RankKey key{fit->rms_fraction, {}};
         for (const Star& star : chosen) key.hips.push_back(star.hip);
         return RankedEntry{std::move(key), {stars, std::move(*fit)}};
+    }
+
+    // False when the fit is sure to refuse the assignment: its residuals,
+    // worked out as fit_candidate does but from the stars' unit vectors and
+    // without trigonometry, agree with the fit's to within rounding, so
+    // one beyond r by more than that allowance is beyond r in the fit too.
+    // Most assignments that reach the fit are refused, and this is the
+    // cheaper way to tell.
+    bool may_be_accepted(const std::vector<std::uint32_t>& stars) const
+    {
+        UnitVector sum{};
+        for (const std::uint32_t star : stars) {
+            for (std::size_t k = 0; k < 3; ++k) sum[k] += vectors_[star][k];
+        }
+        const double length = std::sqrt(dot(sum, sum));
+        if (!(length > 0)) return true;
+        for (double& c : sum) c /= length;
+        const GroupProjection plane = GroupProjection::tangent_at_quickly(sum);
+        PairSums sums;
+        for (std::size_t m = 0; m < stars.size(); ++m) {
+            const std::optional<PlanePoint> image = image_on(plane, vectors_[stars[m]]);
+            if (!image) return true;
+            sums = sums.with(*image, pattern_.offsets[m]);
+        }
+        const PartialFit fit(sums);
+        const double limit =
+            pattern_.radius_px * (1 + kRoundingAllowance) + kRoundingAllowance * pattern_.rms_radius_px;
+        for (std::size_t m = 0; m < stars.size(); ++m) {
+            // The images again: a second projection is cheaper than memory for them.
+            if (fit.miss_squared(*image_on(plane, vectors_[stars[m]]), pattern_.offsets[m]) > limit * limit) {
+                return false;
+            }
+        }
+        return true;
     }
 
     const Map& map_;

@@ -192,6 +192,59 @@ TEST(VerifiedMatcher, AMarkerFarFromEveryStarGivesNoCandidate)
     }
 }
 
+// The pattern's RMS radius about its centroid, in canvas pixels.
+double rms_radius_of(const MarkerTable& markers)
+{
+    double x = 0;
+    double y = 0;
+    for (const MarkerRecord& m : markers) {
+        x += m.x;
+        y += m.y;
+    }
+    const auto count = static_cast<double>(markers.size());
+    double squares = 0;
+    for (const MarkerRecord& m : markers) squares += std::pow(m.x - x / count, 2) + std::pow(m.y - y / count, 2);
+    return std::sqrt(squares / count);
+}
+
+// Whether the group is among the best candidates at the radius.
+bool lists_group(const Map& map, const MarkerTable& markers, double percent, VerifiedMethod method,
+                 const std::vector<std::uint32_t>& group)
+{
+    const VerifiedMatches found = find_verified_matches(map, markers, {.radius_percent = percent, .method = method});
+    return std::any_of(found.best.begin(), found.best.end(),
+                       [&](const VerifiedCandidate& c) { return c.stars == group; });
+}
+
+// The acceptance rule is the fit's own: a group whose largest residual lies
+// a hair within the radius is accepted, and a hair beyond it is not. (Groups
+// whose stars lie beyond the markers' reach at that radius, which the pair
+// predicts from two markers only, are not asked about.)
+TEST(VerifiedMatcher, AcceptsAGroupExactlyUpToTheRadius)
+{
+    std::mt19937 random(kSeed);
+    const Map map = random_field(random, 300, 20);
+    int asked = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const std::vector<std::size_t> places = drawn_group(map, 6, 2, random);
+        const MarkerTable markers = marked_pattern(positions_of(map, places), 30.0 * trial, 4, random);
+        std::vector<Star> stars;
+        for (const std::size_t s : places) stars.push_back(map.stars[s]);
+        const std::optional<CandidateFit> fit = fit_candidate(stars, markers);
+        ASSERT_TRUE(fit);
+        const double largest = *std::max_element(fit->residual_px.begin(), fit->residual_px.end());
+        const double percent = 100 * largest / rms_radius_of(markers);
+        const std::vector<std::uint32_t> group(places.begin(), places.end());
+        if (!lists_group(map, markers, percent * 1.01, VerifiedMethod::Plain, group)) continue;
+        ++asked;
+        for (const VerifiedMethod method : {VerifiedMethod::Fast, VerifiedMethod::Plain}) {
+            EXPECT_TRUE(lists_group(map, markers, percent * (1 + 1e-9), method, group)) << "trial " << trial;
+            EXPECT_FALSE(lists_group(map, markers, percent * (1 - 1e-9), method, group)) << "trial " << trial;
+        }
+    }
+    EXPECT_GE(asked, 3);
+}
+
 TEST(VerifiedMatcher, RefusesARadiusOutOfRange)
 {
     const Map map = [] {
