@@ -326,10 +326,12 @@ private:
         int row_of(double y) const { return clamped_cell((y + half_width) * rows_per_unit, rows); }
     };
 
-    // Places in a marker's candidate list.
+    // Places in a marker's candidate list, with how much each would add to
+    // the squares of the fit that admitted it (see Extension::growth).
     struct Domain {
         std::uint8_t size = 0;
         std::array<std::uint8_t, kMaxCandidatesPerMarker> places{};
+        std::array<double, kMaxCandidatesPerMarker> growth{};
     };
 
     // What a marker's admissible free stars at a node tell the bound.
@@ -948,9 +950,7 @@ private:
         std::array<std::pair<double, std::size_t>, kMaxCandidatesPerMarker> tries{};
         const std::size_t count = admissible.size;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t place = admissible.places[i];
-            const std::pair<double, std::size_t> entry{
-                fit.extension(candidates[place].image, pattern_.offsets[*marker]).growth(), place};
+            const std::pair<double, std::size_t> entry{admissible.growth[i], admissible.places[i]};
             // Insertion in order: at most kMaxCandidatesPerMarker entries.
             std::size_t at = i;
             for (; at > 0 && entry < tries[at - 1]; --at) tries[at] = tries[at - 1];
@@ -1061,6 +1061,7 @@ private:
             if (scratch.in_use[candidate.star]) continue;  // the anchor and the partner are no candidates
             const Extension extension = fit.extension(candidate.image, pattern_.offsets[marker]);
             if (!admits(fit, extension, scratch)) continue;
+            after.growth[after.size] = extension.growth();
             after.places[after.size++] = before.places[i];
             stars.least_miss = std::min(stars.least_miss, extension.miss_squared);
             stars.most_leverage = std::max(stars.most_leverage, extension.leverage);
