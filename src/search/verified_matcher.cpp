@@ -30,7 +30,9 @@ constexpr std::size_t kBestKept = 30;
 // the outcome stays deterministic.
 constexpr std::size_t kMaxCandidatesPerMarker = 8;
 constexpr std::size_t kMaxAssignmentSteps = 100'000;
-// The pruning radius's allowance for rounding in the group plane's sums.
+// The allowance, relative to the radius, for rounding: in the group
+// plane's sums of the pruning radius, and between the quick residuals of
+// may_be_accepted and the fit's own.
 constexpr double kRoundingAllowance = 1e-6;
 constexpr std::size_t kAnchorsPerTask = 32;
 // A marker's stars are looked up in its anchor's grid (see gather_local)
@@ -127,11 +129,15 @@ UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
     return plane.direction_of({point.real(), point.imag()});
 }
 
-double chord_squared(const UnitVector& a, const UnitVector& b)
+// Scales a sum of unit vectors to unit length; returns the length it had
+// (0 when the sum has no direction, and then leaves it as it was).
+double normalise(UnitVector& sum)
 {
-    double sum = 0;
-    for (std::size_t k = 0; k < 3; ++k) sum += (a[k] - b[k]) * (a[k] - b[k]);
-    return sum;
+    const double length = std::sqrt(dot(sum, sum));
+    if (length > 0) {
+        for (double& c : sum) c /= length;
+    }
+    return length;
 }
 
 // Running sums of matched pairs (x on the sky's plane, y on the canvas)
@@ -429,6 +435,7 @@ private:
         std::vector<std::optional<PlanePoint>> partner_images;  // of the current anchor's partners, in row order
         std::vector<std::uint32_t> chosen;                      // per marker, during the branch and bound
         std::vector<PlanePoint> image;                          // per marker: the chosen star's image
+        std::vector<PlanePoint> fitted_images;                  // of accepted(): on the plane of the fit
         std::vector<std::uint32_t> best;
         Pass pass = Pass::Acceptable;
         double best_residual = 0;
@@ -543,7 +550,7 @@ private:
         if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return;
         // Without a pruning radius the first pass was the plain search for
         // the optimum, and the second has nothing to add.
-        std::optional<RankedEntry> entry = accepted(scratch.best);
+        std::optional<RankedEntry> entry = accepted(scratch.best, scratch.fitted_images);
         if (!entry || (fast && std::isfinite(scratch.pruning_radius) && search(Pass::Better, sums, scratch))) return;
         best.offer(std::move(*entry));
     }
@@ -644,9 +651,8 @@ private:
             scratch.predicted[marker] = direction_on(anchor_plane, pattern_.prediction(partner_at, marker));
             add(scratch.predicted[marker]);
         }
-        const double length = std::sqrt(dot(sum, sum));
+        const double length = normalise(sum);
         if (!(length > 0)) return std::nullopt;
-        for (double& c : sum) c /= length;
         scratch.sum_length = length;
         for (const std::size_t marker : pattern_.order) {
             const double reach = pattern_.reach(partner_distance, marker);
@@ -1072,9 +1078,9 @@ private:
 
     // The ranked entry of an assignment the fit accepts: every residual at
     // most r.
-    std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars) const
+    std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars, std::vector<PlanePoint>& images) const
     {
-        if (!may_be_accepted(stars)) return std::nullopt;
+        if (!may_be_accepted(stars, images)) return std::nullopt;
         std::vector<Star> chosen;
         chosen.reserve(stars.size());
         for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
@@ -1094,30 +1100,28 @@ private:
     // one beyond r by more than that allowance is beyond r in the fit too.
     // Most assignments that reach the fit are refused, and this is the
     // cheaper way to tell.
-    bool may_be_accepted(const std::vector<std::uint32_t>& stars) const
+    // `images` is scratch space for the stars' images.
+    bool may_be_accepted(const std::vector<std::uint32_t>& stars, std::vector<PlanePoint>& images) const
     {
         UnitVector sum{};
         for (const std::uint32_t star : stars) {
             for (std::size_t k = 0; k < 3; ++k) sum[k] += vectors_[star][k];
         }
-        const double length = std::sqrt(dot(sum, sum));
-        if (!(length > 0)) return true;
-        for (double& c : sum) c /= length;
+        if (!(normalise(sum) > 0)) return true;
         const GroupProjection plane = GroupProjection::tangent_at_quickly(sum);
         PairSums sums;
+        images.clear();
         for (std::size_t m = 0; m < stars.size(); ++m) {
             const std::optional<PlanePoint> image = image_on(plane, vectors_[stars[m]]);
             if (!image) return true;
+            images.push_back(*image);
             sums = sums.with(*image, pattern_.offsets[m]);
         }
         const PartialFit fit(sums);
         const double limit =
             pattern_.radius_px * (1 + kRoundingAllowance) + kRoundingAllowance * pattern_.rms_radius_px;
         for (std::size_t m = 0; m < stars.size(); ++m) {
-            // The images again: a second projection is cheaper than memory for them.
-            if (fit.miss_squared(*image_on(plane, vectors_[stars[m]]), pattern_.offsets[m]) > limit * limit) {
-                return false;
-            }
+            if (fit.miss_squared(images[m], pattern_.offsets[m]) > limit * limit) return false;
         }
         return true;
     }

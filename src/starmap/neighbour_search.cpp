@@ -70,12 +70,6 @@ Vector unit_vector(const Star& star)
     return {std::cos(de) * std::cos(ra), std::cos(de) * std::sin(ra), std::sin(de)};
 }
 
-double chord_squared(const Vector& a, const Vector& b)
-{
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // A neighbour whose true angle exceeds the k-th candidate's by this much
 // (degrees) can never rank before it: the law of cosines is off by at most
 // a few 1e-6 degrees (worst for nearly coincident stars).

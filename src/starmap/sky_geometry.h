@@ -35,6 +35,14 @@ inline double dot(const UnitVector& a, const UnitVector& b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// The squared straight-line distance between two unit vectors: 2 - 2 cos
+// of their angle, without its rounding near 0.
+inline double chord_squared(const UnitVector& a, const UnitVector& b)
+{
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // Moves a catalogue position along its proper motion to `ybp` years before
 // present. Degrees, degrees per year. The displacement is added, a
 // displacement of 360 or more is reduced modulo 360, the right ascension is
