@@ -106,13 +106,9 @@ std::optional<CandidateFit> fit_of(const std::vector<PlanePoint>& source, const 
 std::optional<GroupProjection> GroupProjection::at_centroid(std::span<const SkyPosition> stars)
 {
     UnitVector sum = {0, 0, 0};
-    for (const SkyPosition& star : stars) {
-        const UnitVector vector = unit_vector(star);
-        for (std::size_t k = 0; k < 3; ++k) sum[k] += vector[k];
-    }
-    const double length = std::sqrt(dot(sum, sum));
-    if (!(length > 0)) return std::nullopt;
-    return tangent_at({sum[0] / length, sum[1] / length, sum[2] / length});
+    for (const SkyPosition& star : stars) add_to(sum, unit_vector(star));
+    if (!(normalise(sum) > 0)) return std::nullopt;
+    return tangent_at(sum);
 }
 
 GroupProjection GroupProjection::tangent_at(const UnitVector& centre)

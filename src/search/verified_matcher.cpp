@@ -129,17 +129,6 @@ UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
     return plane.direction_of({point.real(), point.imag()});
 }
 
-// Scales a sum of unit vectors to unit length; returns the length it had
-// (0 when the sum has no direction, and then leaves it as it was).
-double normalise(UnitVector& sum)
-{
-    const double length = std::sqrt(dot(sum, sum));
-    if (length > 0) {
-        for (double& c : sum) c /= length;
-    }
-    return length;
-}
-
 // Running sums of matched pairs (x on the sky's plane, y on the canvas)
 // from which the least-squares similarity x -> y and its residual follow in
 // closed form: SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
@@ -643,13 +632,10 @@ private:
                                                         std::uint32_t partner, Scratch& scratch) const
     {
         UnitVector sum = vectors_[anchor];
-        const auto add = [&sum](const UnitVector& v) {
-            for (std::size_t k = 0; k < 3; ++k) sum[k] += v[k];
-        };
-        add(vectors_[partner]);
+        add_to(sum, vectors_[partner]);
         for (const std::size_t marker : pattern_.order) {
             scratch.predicted[marker] = direction_on(anchor_plane, pattern_.prediction(partner_at, marker));
-            add(scratch.predicted[marker]);
+            add_to(sum, scratch.predicted[marker]);
         }
         const double length = normalise(sum);
         if (!(length > 0)) return std::nullopt;
@@ -1104,9 +1090,7 @@ private:
     bool may_be_accepted(const std::vector<std::uint32_t>& stars, std::vector<PlanePoint>& images) const
     {
         UnitVector sum{};
-        for (const std::uint32_t star : stars) {
-            for (std::size_t k = 0; k < 3; ++k) sum[k] += vectors_[star][k];
-        }
+        for (const std::uint32_t star : stars) add_to(sum, vectors_[star]);
         if (!(normalise(sum) > 0)) return true;
         const GroupProjection plane = GroupProjection::tangent_at_quickly(sum);
         PairSums sums;

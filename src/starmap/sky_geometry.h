@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace orvane {
@@ -33,6 +34,23 @@ inline UnitVector unit_vector(const SkyPosition& position)
 inline double dot(const UnitVector& a, const UnitVector& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Adds a direction to a sum of directions (see normalise).
+inline void add_to(UnitVector& sum, const UnitVector& direction)
+{
+    for (std::size_t k = 0; k < 3; ++k) sum[k] += direction[k];
+}
+
+// Scales a sum of unit vectors to unit length; returns the length it had
+// (0 when the sum has no direction, and then leaves it as it was).
+inline double normalise(UnitVector& sum)
+{
+    const double length = std::sqrt(dot(sum, sum));
+    if (length > 0) {
+        for (double& c : sum) c /= length;
+    }
+    return length;
 }
 
 // The squared straight-line distance between two unit vectors: 2 - 2 cos
