@@ -12,6 +12,7 @@
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <thread>
 
 namespace orvane {
@@ -70,10 +71,37 @@ struct MatcherPattern {
     }
     double reach(double partner_distance, std::size_t marker) const { return partner_distance * reach_factor[marker]; }
 
+    // The classes of two or more markers on one pixel, each in table order:
+    // swapping the stars of such markers gives the same group.
+    std::vector<std::vector<std::size_t>> coincident;
+    // Per marker (table order), the other markers matched by lookup on its
+    // pixel, when it is one itself. The branch and bound gives them stars in
+    // ascending HIP order, so that it never weighs two assignments of one
+    // group (whose residuals differ by rounding alone) against each other.
+    std::vector<std::vector<std::size_t>> lookup_twins;
+
     double rms_radius_px = 0;
     double radius_px = 0;  // r
     double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup
 };
+
+std::vector<std::vector<std::size_t>> coincident_markers(const MarkerTable& markers)
+{
+    std::vector<std::vector<std::size_t>> classes;
+    std::vector<bool> classed(markers.size());
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        if (classed[m]) continue;
+        std::vector<std::size_t> same{m};
+        for (std::size_t other = m + 1; other < markers.size(); ++other) {
+            if (markers[other].x == markers[m].x && markers[other].y == markers[m].y) {
+                same.push_back(other);
+                classed[other] = true;
+            }
+        }
+        if (same.size() > 1) classes.push_back(std::move(same));
+    }
+    return classes;
+}
 
 double rms_radius(const MarkerTable& markers)
 {
@@ -95,6 +123,7 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     for (std::size_t m = 0; m < markers.size(); ++m) {
         if (markers[m].id == normalizer_id) pattern.normalizer = m;
     }
+    pattern.coincident = coincident_markers(markers);
     pattern.rms_radius_px = rms_radius(markers);
     pattern.radius_px = radius_percent / 100 * pattern.rms_radius_px;
     const double d1 = std::abs(pattern.offsets[pattern.normalizer]);
@@ -112,6 +141,16 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     }
     std::stable_sort(pattern.order.begin(), pattern.order.end(),
                      [&](std::size_t a, std::size_t b) { return pattern.reach_px[a] < pattern.reach_px[b]; });
+    pattern.lookup_twins.resize(markers.size());
+    for (const std::vector<std::size_t>& same : pattern.coincident) {
+        for (const std::size_t m : same) {
+            for (const std::size_t other : same) {
+                if (other != m && m != 0 && other != 0 && m != pattern.normalizer && other != pattern.normalizer) {
+                    pattern.lookup_twins[m].push_back(other);
+                }
+            }
+        }
+    }
     return pattern;
 }
 
@@ -223,25 +262,44 @@ struct RankedEntry {
 };
 
 // The best kBestKept entries, in rank order, and the count of all offered.
+// When markers coincide, one group can be offered by several pairs (its
+// stars swapped between those markers); with `once_per_group` every group
+// offered is remembered, and listed and counted once.
 struct BestList {
     std::size_t accepted = 0;
     std::vector<RankedEntry> entries;
+    bool once_per_group = false;
+    std::set<std::vector<std::int32_t>> groups;  // with once_per_group: the HIPs of every group offered
 
     void offer(RankedEntry entry)
     {
+        if (once_per_group && !groups.insert(entry.key.hips).second) return;
         ++accepted;
+        keep(std::move(entry));
+    }
+
+    void merge(BestList other)
+    {
+        if (once_per_group) {
+            for (RankedEntry& entry : other.entries) {
+                if (!groups.contains(entry.key.hips)) keep(std::move(entry));
+            }
+            groups.merge(other.groups);
+            accepted = groups.size();
+            return;
+        }
+        for (RankedEntry& entry : other.entries) keep(std::move(entry));
+        accepted += other.accepted;
+    }
+
+private:
+    void keep(RankedEntry entry)
+    {
         if (entries.size() == kBestKept && !(entry.key < entries.back().key)) return;
         const auto place = std::upper_bound(entries.begin(), entries.end(), entry,
                                             [](const RankedEntry& a, const RankedEntry& b) { return a.key < b.key; });
         entries.insert(place, std::move(entry));
         if (entries.size() > kBestKept) entries.pop_back();
-    }
-
-    void merge(BestList other)
-    {
-        const std::size_t accepted_before = accepted;
-        for (RankedEntry& entry : other.entries) offer(std::move(entry));
-        accepted = accepted_before + other.accepted;
     }
 };
 
@@ -262,9 +320,16 @@ public:
             std::sqrt(8.0 * kMaxCandidatesPerMarker / static_cast<double>(std::max<std::size_t>(1, vectors_.size())));
     }
 
+    BestList empty_list() const
+    {
+        BestList list;
+        list.once_per_group = !pattern_.coincident.empty();
+        return list;
+    }
+
     BestList match_anchors(std::size_t first, std::size_t last, const std::function<bool()>& cancelled) const
     {
-        BestList best;
+        BestList best = empty_list();
         Scratch scratch(markers_.size(), vectors_.size());
         scratch.look_order = pattern_.order;
         for (std::size_t anchor = first; anchor < last; ++anchor) {
@@ -953,6 +1018,7 @@ private:
         for (std::size_t t = 0; t < count; ++t) {
             if (scratch.found && !(fit.squared_residual() + tries[t].first < scratch.best_residual)) break;
             const StarCandidate& candidate = candidates[tries[t].second];
+            if (!in_twin_order(*marker, candidate.star, scratch)) continue;
             scratch.chosen[*marker] = candidate.star;
             scratch.image[*marker] = candidate.image;
             scratch.in_use[candidate.star] = true;
@@ -961,6 +1027,18 @@ private:
         }
         scratch.assigned.pop_back();
         scratch.open[*marker] = true;
+    }
+
+    // Whether `star` for `marker` keeps the stars of its assigned lookup
+    // twins (see MatcherPattern::lookup_twins) in ascending HIP order.
+    bool in_twin_order(std::size_t marker, std::uint32_t star, const Scratch& scratch) const
+    {
+        for (const std::size_t twin : pattern_.lookup_twins[marker]) {
+            if (scratch.open[twin]) continue;
+            const std::int32_t twin_hip = map_.stars[scratch.chosen[twin]].hip;
+            if (twin < marker ? !(twin_hip < map_.stars[star].hip) : !(map_.stars[star].hip < twin_hip)) return false;
+        }
+        return true;
     }
 
     void complete(const PartialFit& fit, Scratch& scratch) const
@@ -1067,9 +1145,11 @@ private:
     std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars, std::vector<PlanePoint>& images) const
     {
         if (!may_be_accepted(stars, images)) return std::nullopt;
+        std::vector<std::uint32_t> group = stars;
+        put_in_canonical_order(group);
         std::vector<Star> chosen;
-        chosen.reserve(stars.size());
-        for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
+        chosen.reserve(group.size());
+        for (const std::uint32_t star : group) chosen.push_back(map_.stars[star]);
         std::optional<CandidateFit> fit = fit_candidate(chosen, markers_);
         if (!fit) return std::nullopt;
         for (const double residual : fit->residual_px) {
@@ -1077,7 +1157,22 @@ private:
         }
         RankKey key{fit->rms_fraction, {}};
         for (const Star& star : chosen) key.hips.push_back(star.hip);
-        return RankedEntry{std::move(key), {stars, std::move(*fit)}};
+        return RankedEntry{std::move(key), {std::move(group), std::move(*fit)}};
+    }
+
+    // Among the assignments that swap stars between coincident markers, all
+    // the same group, the one with each class's stars in ascending HIP
+    // order: fitted and ranked alike from whichever pair found it.
+    void put_in_canonical_order(std::vector<std::uint32_t>& group) const
+    {
+        const auto by_hip = [this](std::uint32_t a, std::uint32_t b) { return map_.stars[a].hip < map_.stars[b].hip; };
+        std::vector<std::uint32_t> stars;
+        for (const std::vector<std::size_t>& markers : pattern_.coincident) {
+            stars.clear();
+            for (const std::size_t marker : markers) stars.push_back(group[marker]);
+            std::sort(stars.begin(), stars.end(), by_hip);
+            for (std::size_t i = 0; i < markers.size(); ++i) group[markers[i]] = stars[i];
+        }
     }
 
     // False when the fit is sure to refuse the assignment: its residuals,
@@ -1136,7 +1231,7 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
     const std::size_t anchors = map.stars.size();
     const std::size_t tasks = (anchors + kAnchorsPerTask - 1) / kAnchorsPerTask;
     const unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-    BestList best;
+    BestList best = matcher.empty_list();
     ordered_parallel_for<BestList>(
         tasks, threads, 4 * std::size_t{threads},
         [&](std::size_t task) {

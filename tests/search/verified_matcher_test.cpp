@@ -6,6 +6,7 @@
 #include "search/sky_projection.h"
 
 #include <gtest/gtest.h>
+#include <QLineF>
 
 #include <algorithm>
 #include <atomic>
@@ -159,6 +160,52 @@ TEST(VerifiedMatcher, TheTwinsAgreeOnPatternsSpanningMuchOfTheSky)
         for (const double radius : {10.0, 25.0, 40.0}) {
             const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
             EXPECT_GT(twins_agree(map, markers, radius, what).accepted, 0u) << what << ": the drawn stars themselves";
+        }
+    }
+}
+
+// Markers on one pixel: a group whose stars are swapped between them is
+// the same group, whichever pair finds it, so it is listed once, with
+// those markers' stars in ascending HIP order. Cases: a copy of marker 1,
+// of its nearest marker (the pair's partner), and of a marker matched by
+// lookup, each on a group of 3 and of 5 drawn stars.
+TEST(VerifiedMatcher, ListsAGroupOnceWhenMarkersCoincide)
+{
+    std::mt19937 random(kSeed + 2);
+    SCOPED_TRACE("seed " + std::to_string(kSeed + 2));
+    const Map map = random_field(random, 400, 25);
+    enum Copied { MarkerOne, Nearest, Farthest };
+    for (const std::size_t count : {3u, 5u}) {
+        const std::vector<std::size_t> places = drawn_group(map, count, 1, random);
+        std::vector<QPoint> drawn;
+        for (const MarkerRecord& m : marked_pattern(positions_of(map, places), 0, 0, random))
+            drawn.push_back({m.x, m.y});
+        const auto distance_from_first = [&](std::size_t m) { return QLineF(drawn[0], drawn[m]).length(); };
+        std::vector<std::size_t> by_distance(drawn.size() - 1);
+        for (std::size_t m = 1; m < drawn.size(); ++m) by_distance[m - 1] = m;
+        std::stable_sort(by_distance.begin(), by_distance.end(),
+                         [&](std::size_t a, std::size_t b) { return distance_from_first(a) < distance_from_first(b); });
+        for (const Copied copied : {MarkerOne, Nearest, Farthest}) {
+            const std::size_t twin = copied == MarkerOne ? 0
+                                     : copied == Nearest ? by_distance.front()
+                                                         : by_distance.back();
+            std::vector<QPoint> points = drawn;
+            points.push_back(drawn[twin]);
+            const MarkerTable markers = number_markers(points);
+            const std::string what = std::to_string(count) + " stars, a copy of marker " + std::to_string(twin + 1);
+            const VerifiedMatches found = twins_agree(map, markers, 20, what);
+            ASSERT_FALSE(found.best.empty()) << what;
+            EXPECT_GE(found.accepted, found.best.size()) << what;
+            std::set<std::vector<std::uint32_t>> groups;
+            for (const VerifiedCandidate& candidate : found.best) {
+                const std::uint32_t first = candidate.stars[twin];
+                const std::uint32_t second = candidate.stars.back();
+                EXPECT_LT(map.stars[first].hip, map.stars[second].hip) << what;
+                std::vector<std::uint32_t> group = candidate.stars;
+                group.back() = std::max(first, second);
+                group[twin] = std::min(first, second);
+                EXPECT_TRUE(groups.insert(group).second) << what << ": a group listed twice";
+            }
         }
     }
 }
