@@ -8,6 +8,7 @@
 #include "scene_view.h"
 #include "search/atlas_result_json.h"
 #include "search/stellarium_script.h"
+#include "search/verified_matcher.h"
 #include "views/epoch_plot.h"
 #include "widgets/status_row.h"
 #include "widgets/toolkit_colours.h"
@@ -89,6 +90,18 @@ QString atlas_title(const QString& path, const AtlasResult& atlas, std::optional
     return title + star_positions_text(atlas.model);
 }
 
+// Why a verified ranking holds no candidate.
+QString empty_verified_text(std::size_t markers)
+{
+    if (markers < kLeastVerifiedMarkers) {
+        return QStringLiteral(
+                   "The verified ranking needs at least %1 markers: a similarity fits any two points "
+                   "exactly.")
+            .arg(kLeastVerifiedMarkers);
+    }
+    return QStringLiteral("No group of stars fits the pattern within the match radius.");
+}
+
 // "Match radius: 7.5% of the pattern's size", the number in its shortest
 // form; empty without a radius.
 QString radius_text(const SidecarSettings& settings)
@@ -167,6 +180,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
       controller_(controller),
       title_label_(make_label(no_result_text())),
       radius_label_(make_label(QString())),
+      empty_ranking_label_(make_label(QString())),
       verified_button_(make_button(QStringLiteral("Verified"))),
       by_distance_button_(make_button(QStringLiteral("By distance"))),
       by_angle_button_(make_button(QStringLiteral("By angle"))),
@@ -191,6 +205,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     by_distance_button_->setChecked(true);
     verified_button_->setEnabled(false);
     radius_label_->hide();
+    empty_ranking_label_->hide();
 
     auto* top = new QHBoxLayout;
     top->addWidget(title_label_, 1);
@@ -215,6 +230,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->addLayout(top);
+    column->addWidget(empty_ranking_label_);
     column->addWidget(splitter, 1);
     column->addWidget(status_, 0, Qt::AlignLeft);
 
@@ -285,6 +301,10 @@ void ResultsPage::present(OpenedResult result)
     radius_label_->setText(radius_text(settings));
     radius_label_->setVisible(settings.radius_percent.has_value());
     verified_button_->setEnabled(result_->sidecar.by_verified.has_value());
+    const bool empty_verified = result_->sidecar.by_verified && result_->sidecar.by_verified->empty();
+    empty_ranking_label_->setVisible(empty_verified);
+    empty_ranking_label_->setText(empty_verified ? empty_verified_text(result_->sidecar.pattern.markers.size())
+                                                 : QString());
     ranking_ = first_ranking(result_->sidecar);
     button_of(ranking_)->setChecked(true);
     fill_table();
@@ -322,6 +342,8 @@ void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
         result_.reset();
         radius_label_->hide();
         table_->setRowCount(0);
+        empty_ranking_label_->setText(empty_verified_text(atlas_->pattern.markers.size()));
+        empty_ranking_label_->show();
     }
     title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));
 }

@@ -1227,6 +1227,11 @@ double checked_match_radius(double percent, const std::string& what)
 VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
 {
     checked_match_radius(settings.radius_percent, "the match radius");
+    check_search_markers(markers);
+    if (markers.size() < kLeastVerifiedMarkers) {
+        if (settings.progress) settings.progress(map.stars.size(), map.stars.size());
+        return {};
+    }
     const Matcher matcher(map, markers, settings);
     const std::size_t anchors = map.stars.size();
     const std::size_t tasks = (anchors + kAnchorsPerTask - 1) / kAnchorsPerTask;

@@ -16,6 +16,10 @@ namespace orvane {
 inline constexpr double kDefaultMatchRadiusPercent = 5;
 inline constexpr double kMaxMatchRadiusPercent = 50;
 
+// The fewest markers the matcher judges: a similarity fits any two points
+// exactly, so a pattern of two has no verified candidate.
+inline constexpr std::size_t kLeastVerifiedMarkers = 3;
+
 // The radius, refused with Error naming `what` unless it is a finite number
 // above 0 and at most kMaxMatchRadiusPercent.
 double checked_match_radius(double percent, const std::string& what);
@@ -68,6 +72,8 @@ struct VerifiedMatches {
 // order. Positions are those at the map's epoch (cal_ra, cal_de). On a
 // crowded map with a wide radius, each marker keeps its 8 stars nearest the
 // prediction and one pair's branch and bound is cut after 100,000 steps.
+//
+// A pattern of fewer than kLeastVerifiedMarkers markers gives no candidate.
 //
 // Deterministic: any thread count and either method give the same result.
 // Throws Error for a marker table the search refuses, Cancelled when

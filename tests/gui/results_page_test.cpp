@@ -39,13 +39,16 @@ namespace {
 // candidates in both rankings and the map they come from. Without a radius
 // the search runs without the verified matcher, as searches did before it:
 // its sidecar has no verified ranking.
-OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullopt)
+// `markers`: the square's first markers only.
+OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullopt, std::size_t markers = 4)
 {
     testing::write_small_sky_map("sky.map");
     auto map = std::make_shared<const Map>(read_map_file("sky.map"));
     AstrolabeOptions options{
         .working_dir = QDir::currentPath(), .date = QDate(2026, 12, 15), .radius_percent = radius_percent};
-    Astrolabe astrolabe(testing::small_sky_square(*map), map, 3.9, 0.4, false, options);
+    MarkerTable square = testing::small_sky_square(*map);
+    square.resize(std::min(square.size(), markers));
+    Astrolabe astrolabe(square, map, 3.9, 0.4, false, options);
     astrolabe.calculate_marker_distances();
     astrolabe.calculate_marker_bearings();
     astrolabe.calculate();
@@ -239,6 +242,26 @@ private slots:
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
         QCOMPARE(s.page->table()->rowCount(), 0);
         QVERIFY(!s.page->image_view()->scene());
+        QVERIFY(!s.page->empty_ranking_label()->isHidden());
+        QCOMPARE(s.page->empty_ranking_label()->text(),
+                 QString("No group of stars fits the pattern within the match radius."));
+        s.page->show_result(verified);
+        QVERIFY(s.page->empty_ranking_label()->isHidden());
+    }
+
+    // Two markers: the search ranks them by distance and angle, and the page
+    // says why the verified ranking is empty.
+    void says_that_the_verified_ranking_needs_three_markers()
+    {
+        testing::ScratchDir scratch;
+        const OpenedResult two = small_sky_result(kDefaultMatchRadiusPercent, 2);
+        QVERIFY(two.sidecar.by_verified && two.sidecar.by_verified->empty());
+        Setup s;
+        s.page->show_result(two);
+        QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
+        QVERIFY(!s.page->empty_ranking_label()->isHidden());
+        QCOMPARE(s.page->empty_ranking_label()->text(),
+                 QString("The verified ranking needs at least 3 markers: a similarity fits any two points exactly."));
     }
 
     void the_fit_column_data()

@@ -332,6 +332,46 @@ TEST(VerifiedMatcher, ReportsProgressAndStopsWhenAsked)
     }
 }
 
+// Few markers and markers that share a pixel, on the real magnitude 4.5
+// map (100 neighbours), by both methods: two markers give no candidate
+// (a similarity fits any two points), three or more are judged, and no
+// table makes either method fail.
+struct FewMarkersCase {
+    const char* name;
+    std::vector<std::size_t> from_neighbourhood;  // places in a 5-marker pattern about Dubhe
+    bool found;                                   // some group of the map is a candidate
+};
+
+class VerifiedFewMarkers : public ::testing::TestWithParam<FewMarkersCase> {};
+
+TEST_P(VerifiedFewMarkers, GiveCandidatesFromThreeMarkersOn)
+{
+    const FewMarkersCase& row = GetParam();
+    const auto map = testing::cached_real_map(4.5, 100);
+    const MarkerTable drawn = testing::neighbourhood_pattern(
+        *map, testing::star_place(*map, testing::kBenchmarkMasterHip), testing::kBenchmarkMarkers);
+    std::vector<QPoint> points;
+    for (const std::size_t place : row.from_neighbourhood) points.push_back({drawn[place].x, drawn[place].y});
+    const MarkerTable markers = number_markers(points);
+    const VerifiedMatches fast = twins_agree(*map, markers, kDefaultMatchRadiusPercent, row.name);
+    EXPECT_EQ(!fast.best.empty(), row.found) << row.name;
+    if (markers.size() < kLeastVerifiedMarkers) {
+        EXPECT_EQ(fast.accepted, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, VerifiedFewMarkers,
+                         ::testing::Values(FewMarkersCase{"two markers", {0, 1}, false},
+                                           FewMarkersCase{"three markers", {0, 1, 2}, true},
+                                           FewMarkersCase{"a marker on marker 1", {0, 1, 2, 0}, true},
+                                           FewMarkersCase{"two markers at one point", {0, 1, 2, 3, 3}, true},
+                                           FewMarkersCase{"eight markers", {0, 1, 2, 3, 4, 5, 6, 7}, true}),
+                         [](const auto& test) {
+                             std::string name = test.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
 // The Big Dipper, Dubhe first, as a hand marks it on a photograph.
 const std::vector<std::int32_t> kBigDipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
 constexpr std::int32_t kMizar = 65378;
