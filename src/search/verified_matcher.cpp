@@ -1,5 +1,6 @@
 #include "verified_matcher.h"
 
+#include "brute_force_matcher.h"
 #include "common/error.h"
 #include "ordered_parallel.h"
 #include "pattern_geometry.h"
@@ -267,6 +268,7 @@ struct RankedEntry {
 // offered is remembered, and listed and counted once.
 struct BestList {
     std::size_t accepted = 0;
+    std::size_t cut_pairs = 0;
     std::vector<RankedEntry> entries;
     bool once_per_group = false;
     std::set<std::vector<std::int32_t>> groups;  // with once_per_group: the HIPs of every group offered
@@ -280,6 +282,7 @@ struct BestList {
 
     void merge(BestList other)
     {
+        cut_pairs += other.cut_pairs;
         if (once_per_group) {
             for (RankedEntry& entry : other.entries) {
                 if (!groups.contains(entry.key.hips)) keep(std::move(entry));
@@ -601,11 +604,19 @@ private:
         // all fits better (then the pair's optimum is one the rule refuses).
         scratch.assigned.clear();
         for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
-        if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return;
+        // A pass cut short by the step cap may have missed the optimum, or
+        // a better assignment than the one found: the pair is counted.
+        const auto count_if_cut = [&] { best.cut_pairs += scratch.steps > kMaxAssignmentSteps; };
+        if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return count_if_cut();
         // Without a pruning radius the first pass was the plain search for
         // the optimum, and the second has nothing to add.
         std::optional<RankedEntry> entry = accepted(scratch.best, scratch.fitted_images);
-        if (!entry || (fast && std::isfinite(scratch.pruning_radius) && search(Pass::Better, sums, scratch))) return;
+        if (!entry) return count_if_cut();
+        if (scratch.steps <= kMaxAssignmentSteps && fast && std::isfinite(scratch.pruning_radius) &&
+            search(Pass::Better, sums, scratch)) {
+            return;
+        }
+        count_if_cut();
         best.offer(std::move(*entry));
     }
 
@@ -1232,6 +1243,12 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
         if (settings.progress) settings.progress(map.stars.size(), map.stars.size());
         return {};
     }
+    if (settings.method == VerifiedMethod::BruteForce) {
+        VerifiedMatches matches =
+            brute_force_verified_matches(map, markers, settings.radius_percent, settings.cancelled);
+        if (settings.progress) settings.progress(map.stars.size(), map.stars.size());
+        return matches;
+    }
     const Matcher matcher(map, markers, settings);
     const std::size_t anchors = map.stars.size();
     const std::size_t tasks = (anchors + kAnchorsPerTask - 1) / kAnchorsPerTask;
@@ -1247,7 +1264,7 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
             best.merge(std::move(found));
             if (settings.progress) settings.progress(std::min(anchors, (task + 1) * kAnchorsPerTask), anchors);
         });
-    VerifiedMatches result{best.accepted, {}};
+    VerifiedMatches result{best.accepted, best.cut_pairs, {}};
     for (RankedEntry& entry : best.entries) result.best.push_back(std::move(entry.candidate));
     return result;
 }

@@ -24,12 +24,14 @@ inline constexpr std::size_t kLeastVerifiedMarkers = 3;
 // above 0 and at most kMaxMatchRadiusPercent.
 double checked_match_radius(double percent, const std::string& what);
 
-// The fast matcher, or its plain twin (for tests and benchmarks), which
-// finds the stars near a prediction by scanning every star of the map and
-// the best assignment by its residual alone, where the fast one uses a
-// spatial index on the unit sphere and prunes with the acceptance rule.
-// Both give the same candidates.
-enum class VerifiedMethod { Fast, Plain };
+// The fast matcher, or one of its twins (for tests and benchmarks). The
+// plain twin finds the stars near a prediction by scanning every star of
+// the map and the best assignment by its residual alone, where the fast one
+// uses a spatial index on the unit sphere and prunes with the acceptance
+// rule. The brute-force twin, written from this contract alone, scans every
+// star and tries every assignment, with no cap on its work. All three give
+// the same candidates wherever the cap on one pair's work cut no pair.
+enum class VerifiedMethod { Fast, Plain, BruteForce };
 
 struct VerifiedSettings {
     double radius_percent = kDefaultMatchRadiusPercent;
@@ -50,32 +52,46 @@ struct VerifiedCandidate {
 };
 
 struct VerifiedMatches {
-    std::size_t accepted = 0;             // candidates accepted over the whole map
+    std::size_t accepted = 0;  // candidates accepted over the whole map
+    // Pairs whose branch and bound the cap on one pair's work ended early:
+    // each may have missed its best assignment. 0 for the brute-force twin.
+    std::size_t cut_pairs = 0;
     std::vector<VerifiedCandidate> best;  // the best 30, in rank order
 };
 
 // The verified matcher. For every star of the map as the anchor (marker 1)
 // and every star of its neighbour row as the partner of marker 1's nearest
-// marker, the pair fixes a similarity from the canvas to the plane tangent
-// to the sky at the anchor (north up, east to the left, as in the fit).
-// Every other marker m is predicted through it; its candidates are the
-// stars (other than the anchor and the partner) within its reach,
-// r * (1 + d_m / d_1) pattern pixels scaled to the sky, where r is the
-// radius in pixels, d_m marker m's distance from marker 1 and d_1 the
-// normalizer's. Among the one-to-one assignments of candidates to markers,
-// the one with the smallest least-squares similarity residual is chosen
-// (branch and bound, with residuals on the plane tangent at the centroid of
-// the predicted positions, which the fit's plane differs from by a fraction
-// of r). It is accepted when every marker has a star and every residual of
-// the results fit (fit_candidate) is at most r.
+// marker off its pixel (the first in table order on a tie), the pair fixes
+// a similarity from the canvas to the plane tangent to the sky at the
+// anchor (north up, east to the left, as in the fit). Every other marker m
+// is predicted through it; its candidates are the stars (other than the
+// anchor and the partner) within its reach, r * (1 + d_m / d_1) pattern
+// pixels scaled to the sky, where r is the radius in pixels, d_m marker m's
+// distance from marker 1 and d_1 the normalizer's; each marker keeps the 8
+// nearest its prediction (the lower star index first on a tie). A pair
+// with no candidate for some marker gives nothing. Among the one-to-one
+// assignments of candidates to markers, the one with the smallest
+// least-squares similarity residual is chosen, with residuals on the plane
+// tangent at the normalised sum of the directions of the anchor, the
+// partner and the predictions (which the fit's plane differs from by a
+// fraction of r); a pair where the anchor, the partner or a candidate lies
+// 90 degrees or more from that plane's centre gives nothing. The chosen
+// assignment is accepted when every residual of the results fit
+// (fit_candidate) is at most r.
+//
+// Markers on one pixel: the groups that differ only by a swap of their
+// stars are one group, fitted and listed once, with their stars in
+// ascending HIP order.
 // Ranked by the fit's rms_fraction, then by the stars' HIP numbers in marker
-// order. Positions are those at the map's epoch (cal_ra, cal_de). On a
-// crowded map with a wide radius, each marker keeps its 8 stars nearest the
-// prediction and one pair's branch and bound is cut after 100,000 steps.
+// order. Positions are those at the map's epoch (cal_ra, cal_de).
 //
 // A pattern of fewer than kLeastVerifiedMarkers markers gives no candidate.
 //
-// Deterministic: any thread count and either method give the same result.
+// The fast and the plain method stop one pair's branch and bound after
+// 100,000 steps, with the best assignment found so far, and count the pair
+// in cut_pairs. Where no pair was cut, all methods give the same result.
+//
+// Deterministic: any thread count gives the same result.
 // Throws Error for a marker table the search refuses, Cancelled when
 // settings.cancelled says so.
 VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings);

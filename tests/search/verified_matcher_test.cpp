@@ -94,29 +94,39 @@ std::vector<std::size_t> drawn_group(const Map& map, std::size_t count, std::siz
     return places;
 }
 
-// Both matchers on the same input: the same candidates, the fast one's.
+// The radius up to which tests ask the brute-force twin too: beyond it,
+// trying every assignment of 8 stars a marker takes too long for a test.
+constexpr double kBruteForceRadius = 20;
+
+// Every method on the same input (the brute-force twin up to
+// kBruteForceRadius): the same candidates, the fast one's.
 VerifiedMatches twins_agree(const Map& map, const MarkerTable& markers, double radius, const std::string& what)
 {
     const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = radius, .threads = 2});
-    const VerifiedMatches plain =
-        find_verified_matches(map, markers, {.radius_percent = radius, .threads = 1, .method = VerifiedMethod::Plain});
-    expect_same(fast, plain, what);
+    for (const VerifiedMethod method : {VerifiedMethod::Plain, VerifiedMethod::BruteForce}) {
+        if (method == VerifiedMethod::BruteForce && radius > kBruteForceRadius) continue;
+        const VerifiedMatches twin =
+            find_verified_matches(map, markers, {.radius_percent = radius, .threads = 1, .method = method});
+        EXPECT_EQ(fast.cut_pairs, 0u) << what << ": the comparison needs every pair judged whole";
+        EXPECT_EQ(twin.cut_pairs, 0u) << what;
+        expect_same(fast, twin, what + (method == VerifiedMethod::Plain ? " (plain)" : " (brute force)"));
+    }
     return fast;
 }
 
 // The index finds exactly the stars the scan finds, on random fields and
 // patterns: drawn from the field's stars, with two equal marker distances,
 // and at a radius wide enough for many candidates per marker.
-TEST(VerifiedMatcher, TheFastMatcherAndItsPlainTwinGiveTheSameCandidates)
+TEST(VerifiedMatcher, TheFastMatcherAndItsTwinsGiveTheSameCandidates)
 {
     std::mt19937 random(kSeed);
     SCOPED_TRACE("seed " + std::to_string(kSeed));
     for (int round = 0; round < 6; ++round) {
         const Map map = random_field(random, 400, 25);
-        const std::vector<std::size_t> places = drawn_group(map, std::size_t(4 + round % 4), 2, random);
+        const std::vector<std::size_t> places = drawn_group(map, std::size_t(3 + round % 5), 2, random);
         MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
         if (round == 5) markers = number_markers({{500, 500}, {600, 500}, {500, 600}, {380, 420}, {640, 660}});
-        for (const double radius : {5.0, 15.0, 30.0}) {
+        for (const double radius : {5.0, 20.0, 30.0}) {
             const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
             const VerifiedMatches fast = twins_agree(map, markers, radius, what);
             expect_distinct_stars(fast);
@@ -208,6 +218,25 @@ TEST(VerifiedMatcher, ListsAGroupOnceWhenMarkersCoincide)
             }
         }
     }
+}
+
+// On a crowded field at the widest radius, the cap on one pair's work cuts
+// pairs short: both capped methods count them (the plain one, which prunes
+// less, at least as many), and every candidate still has distinct stars.
+TEST(VerifiedMatcher, CountsThePairsTheStepCapCuts)
+{
+    std::mt19937 random(kSeed + 3);
+    SCOPED_TRACE("seed " + std::to_string(kSeed + 3));
+    const Map map = random_field(random, 1100, 14);
+    const std::vector<std::size_t> places = drawn_group(map, 12, 1, random);
+    const MarkerTable markers = marked_pattern(positions_of(map, places), 0, 2, random);
+    const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = kMaxMatchRadiusPercent});
+    const VerifiedMatches plain = find_verified_matches(
+        map, markers, {.radius_percent = kMaxMatchRadiusPercent, .method = VerifiedMethod::Plain});
+    EXPECT_GT(fast.cut_pairs, 0u);
+    EXPECT_GE(plain.cut_pairs, fast.cut_pairs);
+    expect_distinct_stars(fast);
+    expect_distinct_stars(plain);
 }
 
 // A small group of stars alone in its part of the sky (the nearest other

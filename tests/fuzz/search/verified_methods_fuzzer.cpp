@@ -1,0 +1,94 @@
+#include "common/error.h"
+#include "search/verified_matcher.h"
+#include "starmap/map.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+// Marker tables drawn near the stars of a small fixed field: the fast
+// verified matcher, its plain twin and its brute-force twin give the same
+// candidates wherever no pair was cut, or all refuse the table alike.
+namespace {
+
+using orvane::Map;
+using orvane::VerifiedMatches;
+using orvane::VerifiedMethod;
+
+constexpr double kCentreRa = 150;
+constexpr double kCentreDe = 30;
+constexpr double kPixelsPerDegree = 100;
+
+// 60 stars over 20 by 20 degrees, a few of them pairs almost on one point.
+const Map& field()
+{
+    static const Map map = [] {
+        Map built(0, orvane::AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 8}));
+        std::mt19937 random(20270102);
+        std::uniform_real_distribution<double> offset(-10, 10);
+        std::int32_t hip = 1;
+        for (int s = 0; s < 60; ++s) {
+            const double ra = kCentreRa + offset(random);
+            const double de = kCentreDe + offset(random);
+            built.stars.push_back({hip++, 4, ra, de, 0, 0, ra, de});
+            if (s % 20 == 0) built.stars.push_back({hip++, 4, ra + 1e-4, de, 0, 0, ra + 1e-4, de});
+        }
+        built.build_tables();
+        return built;
+    }();
+    return map;
+}
+
+std::optional<VerifiedMatches> matches(const orvane::MarkerTable& markers, double radius, VerifiedMethod method)
+{
+    try {
+        return orvane::find_verified_matches(field(), markers,
+                                             {.radius_percent = radius, .threads = 2, .method = method});
+    } catch (const orvane::Error&) {
+        return std::nullopt;
+    }
+}
+
+bool same(const VerifiedMatches& a, const VerifiedMatches& b)
+{
+    if (a.accepted != b.accepted || a.best.size() != b.best.size()) return false;
+    for (std::size_t i = 0; i < a.best.size(); ++i) {
+        if (a.best[i].stars != b.best[i].stars || a.best[i].fit.rms_fraction != b.best[i].fit.rms_fraction) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Bytes: the marker count (3 to 7), the radius (1 to 12 %), then per marker
+// a star of the field and a jitter in pixels on each axis.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) return 0;
+    const std::size_t count = 3 + data[0] % 5;
+    const double radius = 1 + data[1] % 12;
+    if (size < 2 + 3 * count) return 0;
+    const Map& map = field();
+    std::vector<QPoint> points;
+    for (std::size_t m = 0; m < count; ++m) {
+        const std::uint8_t* at = data + 2 + 3 * m;
+        const orvane::Star& star = map.stars[at[0] % map.stars.size()];
+        const double x = -(star.cal_ra - kCentreRa) * std::cos(kCentreDe * orvane::kRadiansPerDegree);
+        const double y = -(star.cal_de - kCentreDe);
+        points.push_back(
+            {static_cast<int>(std::lround(2000 + x * kPixelsPerDegree)) + static_cast<std::int8_t>(at[1]) / 16,
+             static_cast<int>(std::lround(2000 + y * kPixelsPerDegree)) + static_cast<std::int8_t>(at[2]) / 16});
+    }
+    const orvane::MarkerTable markers = orvane::number_markers(points);
+    const std::optional<VerifiedMatches> fast = matches(markers, radius, VerifiedMethod::Fast);
+    for (const VerifiedMethod method : {VerifiedMethod::Plain, VerifiedMethod::BruteForce}) {
+        const std::optional<VerifiedMatches> twin = matches(markers, radius, method);
+        if (fast.has_value() != twin.has_value()) __builtin_trap();
+        if (fast && fast->cut_pairs == 0 && twin->cut_pairs == 0 && !same(*fast, *twin)) __builtin_trap();
+    }
+    return 0;
+}
