@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -77,6 +78,11 @@ struct Verb {
     // that exists, as every output of the verb must be new.
     bool writes_through = true;
 };
+
+void PrintTo(const Verb& verb, std::ostream* os)
+{
+    *os << verb.name;
+}
 
 const std::vector<Verb> kVerbs = {
     {"Render", "o/out.svg",
@@ -157,7 +163,7 @@ TEST_P(EachVerbAndKind, RefusesAllButARegularFileAndWritesThroughALinkToOne)
     const auto& [verb, kind] = GetParam();
     ScratchDir scratch;
     ASSERT_TRUE(QDir().mkdir("o"));
-    testing::make_path_kind(kind.kind, verb.output);
+    ASSERT_TRUE(testing::make_path_kind(kind.kind, verb.output));
     const auto before = testing::folder_state("o");
     const auto result = run(verb, inputs_);
     const std::string err = result.err.toStdString();
@@ -198,7 +204,7 @@ TEST_P(EachVerb, RefusesAFifoBeforeReadingItsInputs)
     const Verb& verb = GetParam();
     ScratchDir scratch;
     ASSERT_TRUE(QDir().mkdir("o"));
-    testing::make_path_kind(PathKind::Fifo, verb.output);
+    ASSERT_TRUE(testing::make_path_kind(PathKind::Fifo, verb.output));
     const QString absent = scratch.file("absent");
     const auto result =
         run(verb, {absent + ".dat", absent + ".ptn", absent + ".png", absent, absent + ".map", absent + ".json"});
@@ -216,7 +222,7 @@ TEST_F(OutputPaths, AtlasLeavesAFifoOfAnotherNameAlone)
 {
     ScratchDir scratch;
     ASSERT_TRUE(QDir().mkdir("o"));
-    testing::make_path_kind(PathKind::Fifo, "o/other.map");
+    ASSERT_TRUE(testing::make_path_kind(PathKind::Fifo, "o/other.map"));
     std::filesystem::create_symlink("other.map", "o/link.map");
     const auto result = cli(atlas_arguments(ORVANE_CATALOGUE_PATH, "o"));
     EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();

@@ -25,7 +25,7 @@ TEST_P(WhatIsAtAPath, NamesWhatAWriterMustRefuse)
 {
     ScratchDir scratch;
     ASSERT_TRUE(QDir().mkdir("o"));
-    testing::make_path_kind(GetParam().kind, "o/out.png");
+    ASSERT_TRUE(testing::make_path_kind(GetParam().kind, "o/out.png"));
     const std::string refused = testing::refused_as(GetParam().kind, "o/");
     EXPECT_EQ(non_regular_kind("o/out.png"), refused.empty() ? std::nullopt : std::optional(refused));
 }
@@ -74,7 +74,7 @@ TEST(WhatIsAtAPath, ADeviceOrALinkToOneIsNamed)
 TEST(WhatIsAtAPath, TheMessageNamesTheFileAsTheCallerCallsIt)
 {
     ScratchDir scratch;
-    testing::make_path_kind(PathKind::Fifo, "debug.txt");
+    ASSERT_TRUE(testing::make_path_kind(PathKind::Fifo, "debug.txt"));
     try {
         refuse_non_regular_file(scratch.file("debug.txt"), "debug.txt");
         FAIL() << "a FIFO was not refused";
@@ -94,7 +94,7 @@ TEST_P(SaveFileOver, ReplacesOnlyARegularFile)
 {
     ScratchDir scratch;
     ASSERT_TRUE(QDir().mkdir("o"));
-    testing::make_path_kind(GetParam().kind, "o/out.png");
+    ASSERT_TRUE(testing::make_path_kind(GetParam().kind, "o/out.png"));
     const auto before = testing::folder_state("o");
     const std::string refused = testing::refused_as(GetParam().kind, "o/");
     const QByteArray bytes = "new bytes\n";
@@ -125,7 +125,7 @@ TEST(SaveFileOver, AFifoMadeDuringTheWriteIsRefusedAtTheRename)
 {
     ScratchDir scratch;
     const auto make_fifo_meanwhile = [](QIODevice& out) {
-        testing::make_path_kind(PathKind::Fifo, "late.png");
+        EXPECT_TRUE(testing::make_path_kind(PathKind::Fifo, "late.png"));
         return out.write("bytes") == 5;
     };
     EXPECT_THROW(save_file_atomically("late.png", make_fifo_meanwhile), Error);

@@ -5,12 +5,11 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -45,33 +44,32 @@ inline std::filesystem::path native(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Makes `kind` at `path`, whose folder exists.
-inline void make_path_kind(PathKind kind, const QString& path)
+// Makes `kind` at `path`, whose folder exists; false when it could not.
+[[nodiscard]] inline bool make_path_kind(PathKind kind, const QString& path)
 {
-    const QString folder = QFileInfo(path).path();
-    const auto link_to = [&](const char* target) { std::filesystem::create_symlink(target, native(path)); };
+    const QDir folder = QFileInfo(path).dir();
+    const auto fifo = [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; };
+    const auto link_to = [&](const char* target) {
+        std::error_code error;
+        std::filesystem::create_symlink(target, native(path), error);
+        return !error;
+    };
     switch (kind) {
         case PathKind::Fifo:
-            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-            break;
+            return fifo(path);
         case PathKind::LinkToRegularFile: {
-            QFile target(QDir(folder).filePath("target"));
-            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
-            target.write(kEarlierBytes);
-            link_to("target");
-            break;
+            QFile target(folder.filePath("target"));
+            return target.open(QIODevice::WriteOnly) && target.write(kEarlierBytes) == kEarlierBytes.size() &&
+                   link_to("target");
         }
         case PathKind::Directory:
-            ASSERT_TRUE(QDir().mkpath(path));
-            break;
+            return QDir().mkpath(path);
         case PathKind::DanglingLink:
-            link_to("gone");
-            break;
+            return link_to("gone");
         case PathKind::LinkToFifo:
-            ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(folder).filePath("pipe")).constData(), 0644), 0);
-            link_to("pipe");
-            break;
+            return fifo(folder.filePath("pipe")) && link_to("pipe");
     }
+    return false;
 }
 
 // What a refusal says `kind` is, "a FIFO" ..., with `target_folder` as the
