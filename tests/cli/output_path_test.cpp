@@ -232,5 +232,22 @@ TEST_F(OutputPaths, AtlasLeavesAFifoOfAnotherNameAlone)
                                   "link.map: link to other.map", "other.map: FIFO"}));
 }
 
+// Sweep reads the Map_*.map files of the folder it is given. A FIFO so
+// named is not listed; a link to one is skipped unopened, as a map that
+// cannot be read.
+TEST_F(OutputPaths, SweepSkipsALinkToAFifoOfAMapsName)
+{
+    ScratchDir scratch;
+    ASSERT_TRUE(QDir().mkdir("atlas"));
+    std::filesystem::create_symlink(inputs_.map.toStdString(), "atlas/Map_0k BP.map");
+    ASSERT_TRUE(testing::make_path_kind(PathKind::LinkToFifo, "atlas/Map_5k BP.map"));
+    ASSERT_TRUE(testing::make_path_kind(PathKind::Fifo, "atlas/Map_6k BP.map"));
+    const auto result = cli({"sweep", inputs_.pattern, "atlas", "--json", "out.json"});
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("skipped atlas/Map_5k BP.map: not a regular file (a link to a FIFO, atlas/pipe)\n"))
+        << result.err.toStdString();
+    EXPECT_TRUE(QFileInfo("out.json").isFile());
+}
+
 }  // namespace
 }  // namespace orvane
