@@ -62,6 +62,7 @@ int run_atlas(const std::vector<std::string>& words)
                                   .model = position_model_option(args)};
     StopOnSignals stop;
     Atlas atlas(settings, options);
+    if (const auto out = args.value("out")) atlas.refuse_unplaceable_maps(QString::fromStdString(*out));
     try {
         atlas.createAtlas(questions_for(args.value("out")));
     } catch (const Cancelled& stopped) {

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "commands.h"
+#include "common/regular_file.h"
 #include "pattern/pattern_file.h"
 #include "pattern/reference_image.h"
 
@@ -34,6 +35,7 @@ int run_pattern(const std::vector<std::string>& words)
     std::vector<QPoint> points;
     for (std::size_t i = 1; i < args.positional().size(); ++i) points.push_back(parse_point(args.positional()[i], i));
 
+    refuse_non_regular_file(path);  // before the image is imported; the save looks again
     std::optional<QImage> image;
     if (const auto image_path = args.value("image"))
         image = import_reference_image(QString::fromStdString(*image_path));

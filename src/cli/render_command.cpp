@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/error.h"
+#include "common/regular_file.h"
 #include "search/atlas_result_json.h"
 #include "search/opened_result.h"
 #include "views/epoch_plot.h"
@@ -59,6 +60,8 @@ std::string output_option(const Arguments& args)
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
         throw UsageError("--out must name a .png or .svg file, not '" + out + "'");
     }
+    // Before the result is read and drawn; the save looks again.
+    refuse_non_regular_file(QString::fromStdString(out));
     return out;
 }
 

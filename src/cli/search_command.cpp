@@ -30,6 +30,8 @@ int run_search(const std::vector<std::string>& words)
 
     AstrolabeOptions options;
     options.radius_percent = setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius);
+    // Before the map is read, which takes seconds for a large one.
+    if (args.has("debug")) refuse_unusable_debug_file(QDir::currentPath());
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), options.inputs);
     options.inputs.map.path = args.positional()[1];
     auto map = std::make_shared<const Map>(

@@ -23,9 +23,7 @@ namespace {
 QString new_output(const Arguments& args, const std::string& name)
 {
     const QString path = QString::fromStdString(args.value(name).value_or(std::string()));
-    if (!path.isEmpty() && name_exists(path)) {
-        throw Error(path.toStdString() + ": already exists; not overwritten");
-    }
+    if (!path.isEmpty()) refuse_existing_output(path);
     return path;
 }
 

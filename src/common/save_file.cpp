@@ -1,6 +1,7 @@
 #include "save_file.h"
 
 #include "error.h"
+#include "regular_file.h"
 #include "write_all.h"
 
 #include <QSaveFile>
@@ -60,6 +61,11 @@ private:
 void save_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& write,
                           const std::function<bool()>& cancelled)
 {
+    // QSaveFile would rename its temporary file over whatever is at `path`,
+    // or at the end of a link there, and create the target of a dangling
+    // link: refused before the write and, for what appeared meanwhile,
+    // again before the rename.
+    refuse_non_regular_file(path);
     // Unbuffered: a write fails where it happens, with the system's reason,
     // instead of in a flush at commit, whose failure commit() overlooks.
     QSaveFile file(path);
@@ -74,6 +80,7 @@ void save_file_atomically(const QString& path, const std::function<bool(QIODevic
         file.cancelWriting();
         fail(path, device.failed() ? device.reason() : file.errorString());
     }
+    refuse_non_regular_file(path);  // the destructor removes the temporary file
     if (!file.commit()) fail(path, file.errorString());
 }
 

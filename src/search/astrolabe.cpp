@@ -1,6 +1,7 @@
 #include "astrolabe.h"
 
 #include "common/error.h"
+#include "common/regular_file.h"
 #include "common/write_all.h"
 #include "exclusive_files.h"
 #include "match_text.h"
@@ -50,7 +51,18 @@ std::vector<std::string> files_of_result(const std::string& text_file)
     return {text_file, sidecar_name_of(text_file)};
 }
 
+QString file_in(const QString& working_dir, const std::string& name)
+{
+    const QString file = QString::fromStdString(name);
+    return working_dir.isEmpty() ? file : QDir(working_dir).filePath(file);
+}
+
 }  // namespace
+
+void refuse_unusable_debug_file(const QString& working_dir)
+{
+    refuse_non_regular_file(file_in(working_dir, kDebugFileName), kDebugFileName);
+}
 
 Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, double distance_tolerance,
                      double angle_tolerance, bool debug_flag, AstrolabeOptions options)
@@ -66,6 +78,9 @@ Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, doubl
 {
     if (options_.radius_percent) checked_radius(*options_.radius_percent, "the match radius");
     if (debug_bool) {
+        // Opened for writing, a FIFO would wait here for a reader, and a link
+        // to a device would have it truncated and written.
+        refuse_unusable_debug_file(options_.working_dir);
         debug_ = std::make_unique<QFile>(path_of(kDebugFileName));
         if (!debug_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) {
             fail_file(kDebugFileName, "write", *debug_);
@@ -120,8 +135,7 @@ const SearchResult& Astrolabe::calculated() const
 
 QString Astrolabe::path_of(const std::string& name) const
 {
-    const QString file = QString::fromStdString(name);
-    return options_.working_dir.isEmpty() ? file : QDir(options_.working_dir).filePath(file);
+    return file_in(options_.working_dir, name);
 }
 
 void Astrolabe::write_debug(const std::string& text)

@@ -51,6 +51,13 @@ struct AstrolabeOptions {
     std::function<void(std::size_t done, std::size_t total)> progress = {};
 };
 
+// Refuses the debug.txt that a search with the debug flag would write in
+// `working_dir` (empty: the process's working directory) when it is not a
+// regular file nor a link to one (refuse_non_regular_file; the message
+// names "debug.txt"). The constructor asks it; a caller that reads a large
+// map first asks it before, so that the refusal does not wait for the map.
+void refuse_unusable_debug_file(const QString& working_dir);
+
 // One pattern search: a pattern's marker table against one star map.
 //
 // Use: construct, calculate_marker_distances(), calculate_marker_bearings(),
@@ -65,8 +72,9 @@ public:
     // without two markers on different pixels, a tolerance that is not a
     // finite number above 0 and a match radius outside (0, 50] (Error),
     // before anything else happens. With
-    // the debug flag it then creates debug.txt, emptying an existing one,
-    // and keeps it open until calculate() ends.
+    // the debug flag it then refuses a debug.txt that is not a regular file
+    // (refuse_unusable_debug_file), creates it, emptying an existing one
+    // (through a link, its target), and keeps it open until calculate() ends.
     Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> starmap, double dist_dev, double ang_dev,
               bool debug_bool, AstrolabeOptions options = {});
     ~Astrolabe();

@@ -60,9 +60,7 @@ AtlasResultFiles write_atlas_result_files(const AtlasResult& result, const QStri
     std::vector<Output> outputs;
     if (!json.isEmpty()) outputs.push_back({json, atlas_result_json(result)});
     if (!csv.isEmpty()) outputs.push_back({csv, atlas_result_csv(result)});
-    for (const Output& output : outputs) {
-        if (name_exists(output.path)) throw Error(output.path.toStdString() + ": already exists; not overwritten");
-    }
+    for (const Output& output : outputs) refuse_existing_output(output.path);
     auto claimed = claim_new_files(new_files(outputs));
     if (claimed.size() != outputs.size()) {
         throw Error((name_exists(outputs[0].path) ? outputs[0] : outputs.back()).path.toStdString() +

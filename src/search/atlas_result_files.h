@@ -25,8 +25,9 @@ struct AtlasResultFiles {
 AtlasResultFiles write_atlas_result_pair(const AtlasResult& result, const QString& folder, const QDate& date);
 
 // Writes the JSON to `json` and the CSV to `csv` (an empty path: that file
-// is not written). Neither may exist: a file of either name is refused
-// with Error, never overwritten, and nothing is written. A failed write
+// is not written). Neither may exist: anything of either name is refused
+// with Error (refuse_existing_output), never overwritten, and nothing is
+// written. A failed write
 // removes both files and throws Error naming the file.
 AtlasResultFiles write_atlas_result_files(const AtlasResult& result, const QString& json, const QString& csv);
 

@@ -1,6 +1,7 @@
 #include "atlas_search.h"
 
 #include "common/error.h"
+#include "common/regular_file.h"
 #include "match_search.h"
 #include "ordered_parallel.h"
 #include "pattern_geometry.h"
@@ -152,6 +153,9 @@ AtlasFolder list_atlas_folder(const QString& folder)
     for (const QString& name : dir.entryList({QStringLiteral("Map_*.map")}, QDir::Files, QDir::Name)) {
         Map header;
         try {
+            // A FIFO of a map's name would hold the read until something
+            // writes to it: it is skipped unopened, as a map that cannot be read.
+            refuse_non_regular_file(dir.filePath(name));
             header = read_map_header(dir.filePath(name));
         } catch (const Error& error) {
             listed.unreadable.push_back({name.toStdString(), error.what()});

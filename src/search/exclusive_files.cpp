@@ -1,6 +1,7 @@
 #include "exclusive_files.h"
 
 #include "common/error.h"
+#include "common/regular_file.h"
 
 #include <QFileInfo>
 
@@ -10,6 +11,12 @@ bool name_exists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+void refuse_existing_output(const QString& path)
+{
+    refuse_non_regular_file(path);
+    if (name_exists(path)) throw Error(path.toStdString() + ": already exists; not overwritten");
 }
 
 std::unique_ptr<QFile> create_new_file(const NewFile& file)

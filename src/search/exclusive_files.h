@@ -17,6 +17,12 @@ namespace orvane {
 // dangling symbolic link included).
 bool name_exists(const QString& path);
 
+// Refuses an output that must be new, naming `path`: something that is
+// not a regular file (refuse_non_regular_file: a FIFO, a device, a folder,
+// a link to one, a dangling link) says what it is; any other file of that
+// name "already exists; not overwritten".
+void refuse_existing_output(const QString& path);
+
 // A file to claim: its path, the name its messages use, and the open mode
 // besides writing (QIODevice::Text for a text file).
 struct NewFile {

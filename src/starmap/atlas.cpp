@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
+#include "common/regular_file.h"
 #include "common/save_file.h"
 #include "map_file.h"
 #include "radial_velocities.h"
@@ -39,12 +40,16 @@ void default_warning(const std::string& message)
     std::cerr << message << '\n';
 }
 
-// Moves a finished file into place, replacing an earlier file atomically.
-// Across file systems it falls back to an atomic copy.
+// Moves a finished file into place, replacing an earlier regular file
+// atomically; through a link to one, the link's target is replaced and the
+// link stays. Anything else at `to` is refused (a rename would replace a
+// FIFO, a device or a link itself). Across file systems it falls back to
+// an atomic copy.
 void move_into_place(const QString& from, const QString& to)
 {
+    refuse_non_regular_file(to);
     std::error_code error;
-    std::filesystem::rename(from.toStdString(), to.toStdString(), error);
+    std::filesystem::rename(from.toStdString(), final_link_target(to).toStdString(), error);
     if (!error) return;
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -155,6 +160,11 @@ QString Atlas::map_file_name(int ybp) const
 bool Atlas::same_series(const AtlasParameters& other) const
 {
     return orvane::same_series(parameters, other);
+}
+
+void Atlas::refuse_unplaceable_maps(const QString& folder) const
+{
+    for (int ybp : epochs()) refuse_non_regular_file(QDir(folder).filePath(map_file_name(ybp)));
 }
 
 void Atlas::createAtlas(const SaveQuestions& ask)
@@ -307,6 +317,7 @@ QString Atlas::choose_destination(const SaveQuestions& ask)
             continue;
         }
         const QString folder = QDir(options_.base_folder).absoluteFilePath(answer);
+        refuse_unplaceable_maps(folder);
         const OtherSeries others = other_series_in(folder);
         if (others.files.isEmpty()) return folder;
         if (!ask.replace_other_series) {
@@ -325,12 +336,15 @@ QString Atlas::choose_destination(const SaveQuestions& ask)
 }
 
 // The map files in `folder` that belong to another series. Files that are
-// not readable map files are left alone: they belong to no series.
+// not readable map files are left alone: they belong to no series. Nor
+// does anything that is not a regular file: it is not opened (a FIFO's
+// open would wait for a writer).
 OtherSeries Atlas::other_series_in(const QString& folder) const
 {
     OtherSeries others{folder, {}, {}};
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
+        if (non_regular_kind(QDir(folder).filePath(name))) continue;
         try {
             const Map header = read_map_header(QDir(folder).filePath(name));
             if (same_series(header.parameters)) continue;
@@ -346,8 +360,10 @@ OtherSeries Atlas::other_series_in(const QString& folder) const
 // The maps go first into a staging folder beside their places, the one
 // slow step (a copy when the spill folder lies on another file system) and
 // the one a stop interrupts; then each is renamed into place, a quick step
-// within one file system. A map that cannot take its place (a folder of its
-// name) fails the save there, keeping the maps placed before it.
+// within one file system. What is not a regular file at a map's name was
+// refused when the folder was chosen; a map that still cannot take its
+// place (the folder changed meanwhile) fails the save there, keeping the
+// maps placed before it.
 void Atlas::write_all(const QString& folder)
 {
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".staging-XXXXXX")));

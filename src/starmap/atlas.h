@@ -114,6 +114,14 @@ public:
     // Whether a map with these parameters belongs to this series: the same
     // latitude and hemisphere, magnitude limit, number of neighbours and model.
     bool same_series(const AtlasParameters& other) const;
+    // Throws Error when something at one of the series' map names in
+    // `folder` is not a regular file nor a link to one (a FIFO, a device,
+    // a folder, a link to one of them, a dangling link): a map never
+    // replaces it (refuse_non_regular_file). The save asks it of the chosen
+    // folder before anything there changes; a caller that knows the folder
+    // before the build asks it first, so that the refusal does not wait
+    // for the maps.
+    void refuse_unplaceable_maps(const QString& folder) const;
 
     // The disk space the series' map files will take, in bytes, to within
     // a few bytes a map: each epoch's stars are counted from the catalogue

@@ -11,6 +11,7 @@
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"
 #include "support/page_fixture.h"
+#include "support/path_kinds.h"
 #include "support/scratch_dir.h"
 #include "support/small_sky.h"
 #include "views/epoch_plot.h"
@@ -508,6 +509,51 @@ private slots:
         // Cancelled: the file stays as it is.
         s.entry("Export for Stellarium...")->trigger();
         QCOMPARE(testing::read_whole_file("plough.ssc"), QByteArray::fromStdString(expected));
+    }
+
+    void exports_refuse_what_is_not_a_regular_file_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        for (const testing::PathKindCase& kind : testing::kPathKinds) {
+            QTest::newRow(qPrintable(QString("sky view over ") + kind.name)) << "Export Sky View..."
+                                                                             << "o/sky.svg" << int(kind.kind);
+            QTest::newRow(qPrintable(QString("Stellarium script over ") + kind.name))
+                << "Export for Stellarium..."
+                << "o/plough.ssc" << int(kind.kind);
+        }
+    }
+
+    // An export over a FIFO, a folder, a dangling link or a link to a FIFO
+    // fails naming the file and what it is, and leaves the folder as it
+    // was; over a link to a regular file it replaces the link's target.
+    void exports_refuse_what_is_not_a_regular_file()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        testing::ScratchDir scratch;
+        Setup s;
+        s.page->show_result(small_sky_result());
+        QVERIFY(QDir().mkdir("o"));
+        QVERIFY(testing::make_path_kind(testing::PathKind(kind), file));
+        const auto before = testing::folder_state("o");
+        s.dialogs->paths = {file};
+        testing::CapturedStream errors(std::cerr);
+        s.entry(entry)->trigger();
+        const std::string refused = testing::refused_as(testing::PathKind(kind), "o/");
+        if (refused.empty()) {
+            QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+            QVERIFY(QFileInfo(file).isSymLink());
+            QVERIFY(testing::read_whole_file("o/target") != testing::kEarlierBytes);
+            return;
+        }
+        const QString message = file + ": not a regular file (" + QString::fromStdString(refused) + ")";
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: " + message));
+        QCOMPARE(QString::fromStdString(errors.text()), message + "\n");
+        QVERIFY(testing::folder_state("o") == before);
     }
 
     void exports_the_views_data()

@@ -432,9 +432,8 @@ TEST(Astrolabe, FailuresNameTheFile)
         }
         return std::string("no error");
     };
-    EXPECT_EQ(
-        message_of([&] { Astrolabe(markers, ring_map(3, 2), 3.9, 0.4, true); }).rfind("debug.txt: cannot write", 0),
-        0u);
+    EXPECT_EQ(message_of([&] { Astrolabe(markers, ring_map(3, 2), 3.9, 0.4, true); }),
+              "debug.txt: not a regular file (a directory)");
 
     Astrolabe nowhere(markers, ring_map(3, 2), 3.9, 0.4, false,
                       {.working_dir = scratch.file("missing"), .date = kDate});

@@ -432,19 +432,66 @@ TEST(AtlasSave, ABrokenCatalogueLineEndsTheSeriesWithItsNumber)
     EXPECT_TRUE(run.offered.empty());
 }
 
+// A folder made where the second file should go after the folder was
+// chosen (once every map is staged) stops the save at that file.
 TEST(AtlasSave, AWriteFailureNamesTheFileAndKeepsEarlierFiles)
 {
     SeriesRun run;
-    QDir().mkpath(run.at("out/Map_1k BP.map"));  // a folder where the second file should go
     run.folders = {"out"};
+    AtlasOptions options = run.options();
+    options.written = [&run](std::size_t done, std::size_t total) {
+        if (done == total) QDir().mkpath(run.at("out/Map_1k BP.map"));
+    };
+    Atlas atlas(series(0, 1000, 2000, 4.5, 3), options);
     try {
-        run.save(series(0, 1000, 2000, 4.5, 3));
+        atlas.createAtlas(run.questions());
         FAIL();
     } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("Map_1k BP.map"), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  run.at("out/Map_1k BP.map").toStdString() + ": not a regular file (a directory)");
     }
     EXPECT_TRUE(run.exists("out/Map_0k BP.map"));
     EXPECT_FALSE(run.exists("out/Map_2k BP.map"));
+}
+
+// What is not a regular file at a map's name is refused when the folder
+// is chosen, before anything there changes: the maps of another series are
+// neither asked about nor removed, and no map is placed.
+TEST(AtlasSave, AMapNameHoldingAFolderIsRefusedBeforeAnythingChanges)
+{
+    SeriesRun run;
+    run.folders = {"out"};
+    run.save(series(0, 1000, 1000, 4.5, 3));
+    QDir().mkpath(run.at("out/Map_2k BP.map"));
+    run.folders = {"out"};
+    run.replaces = {true};
+    try {
+        run.save(series(0, 1000, 2000, 4.5, 4));
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  run.at("out/Map_2k BP.map").toStdString() + ": not a regular file (a directory)");
+    }
+    EXPECT_TRUE(run.others.empty());
+    for (const char* name : {"out/Map_0k BP.map", "out/Map_1k BP.map"}) {
+        EXPECT_EQ(read_map_file(run.at(name)).parameters.neighbours, 3) << name;
+    }
+    EXPECT_TRUE(QFileInfo(run.at("out/Map_2k BP.map")).isDir());
+    EXPECT_EQ(run.left_behind(), QStringList{"out"});
+}
+
+// A map's name that is a link to a regular file: the map replaces the
+// link's target, and the link stays.
+TEST(AtlasSave, ThroughALinkToARegularFileTheTargetIsReplaced)
+{
+    SeriesRun run;
+    QDir().mkpath(run.at("out"));
+    testing::write_text_file(run.at("out/kept.map"), "not a map file");
+    ASSERT_TRUE(QFile::link("kept.map", run.at("out/Map_0k BP.map")));
+    run.folders = {"out"};
+    run.save(series(0, 0, 0, 4.5, 3));
+    EXPECT_TRUE(QFileInfo(run.at("out/Map_0k BP.map")).isSymLink());
+    EXPECT_EQ(read_map_file(run.at("out/kept.map")).ybp, 0);
 }
 
 TEST(AtlasSave, ReplacesAMapFileOfTheSameSeriesWithoutAsking)

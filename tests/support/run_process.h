@@ -13,14 +13,20 @@ struct ProcessResult {
     QByteArray err;
 };
 
-// Runs a program in the current working directory and waits for it.
+// Runs a program in the current working directory and waits for it, at
+// most `timeout_ms`: a program still running then (one that hangs) is
+// killed, and its exit code is -1.
 inline ProcessResult run_process(const QString& program, const QStringList& arguments,
-                                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                                 int timeout_ms = 120000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    process.waitForFinished(120000);
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
 }
