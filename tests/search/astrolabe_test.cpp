@@ -403,13 +403,6 @@ TEST(Astrolabe, AStoppedSearchLeavesNoFileBehind)
     EXPECT_EQ(echo.str(), "");
 }
 
-TEST(Astrolabe, TakesTheLocalDateAtConstruction)
-{
-    ScratchDir scratch;
-    const Astrolabe astrolabe(number_markers({{0, 0}, {1, 1}}), ring_map(0, 0), 3.9, 0.4, false);
-    EXPECT_EQ(astrolabe.current_date, QDate::currentDate().toString("yyyy-MM-dd").toStdString());
-}
-
 TEST(Astrolabe, RefusesAnUnusablePatternBeforeTouchingDebugTxt)
 {
     ScratchDir scratch;

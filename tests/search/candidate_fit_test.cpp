@@ -1,6 +1,7 @@
 #include "search/candidate_fit.h"
 
 #include "common/error.h"
+#include "search/real_inputs.h"
 #include "search/sky_projection.h"
 #include "starmap/catalogue.h"
 
@@ -22,20 +23,18 @@ namespace {
 using testing::SkyPoint;
 using testing::TangentOffset;
 
-// Dubhe, Merak, Phecda, Megrez, Alioth, Mizar, Alkaid.
-const std::vector<std::int32_t> kBigDipperHips = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
-
 // The seven stars at their positions in the shipped catalogue.
 const std::vector<SkyPosition>& big_dipper()
 {
     static const std::vector<SkyPosition> stars = [] {
         const Catalogue catalogue = Catalogue::read(ORVANE_CATALOGUE_PATH);
         std::vector<SkyPosition> found;
-        for (const std::int32_t hip : kBigDipperHips) {
+        for (const std::int32_t hip : testing::kBigDipper) {
             const auto& entries = catalogue.entries();
             const auto entry =
                 std::find_if(entries.begin(), entries.end(), [&](const CatalogueEntry& e) { return e.hip == hip; });
-            if (entry != entries.end()) found.push_back({entry->ra, entry->de});
+            if (entry == entries.end()) throw Error("HIP " + std::to_string(hip) + " is not in the catalogue");
+            found.push_back({entry->ra, entry->de});
         }
         return found;
     }();
@@ -139,11 +138,6 @@ const KnownSimilarity kSimilarities[] = {
     {700, 179.5, 300, 250},
     {50'000, 0, 20'000, 20'000},
 };
-
-TEST(CandidateFit, BigDipperIsTheShippedCatalogues)
-{
-    ASSERT_EQ(big_dipper().size(), kBigDipperHips.size());
-}
 
 TEST(CandidateFit, RecoversAKnownSimilarityOfRealStars)
 {

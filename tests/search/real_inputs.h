@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -58,6 +59,10 @@ inline MarkerTable neighbourhood_pattern(const Map& map, std::size_t master, std
     }
     return number_markers(points);
 }
+
+// The Big Dipper, Dubhe first: Dubhe, Merak, Phecda, Megrez, Alioth,
+// Mizar, Alkaid.
+inline const std::vector<std::int32_t> kBigDipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
 
 // Dubhe (HIP 54061), the master of the benchmark pattern.
 inline constexpr std::int32_t kBenchmarkMasterHip = 54061;

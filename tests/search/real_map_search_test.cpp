@@ -19,8 +19,15 @@ namespace {
 using testing::read_whole_file;
 using testing::ScratchDir;
 
-// The Big Dipper, Dubhe first.
-const std::vector<std::int32_t> kBigDipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
+using testing::kBigDipper;
+
+// The labels of the Big Dipper's stars, Dubhe first as in kBigDipper, and
+// as the shipped example marks them, Megrez first.
+const std::vector<std::string> kBigDipperLabels = {"Dubhe (α UMa)",  "Merak (β UMa)",  "Phecda (γ UMa)",
+                                                   "Megrez (δ UMa)", "Alioth (ε UMa)", "Mizar (ζ UMa)",
+                                                   "Alkaid (η UMa)"};
+const std::vector<std::string> kExampleLabels = {"Megrez (δ UMa)", "Dubhe (α UMa)", "Merak (β UMa)", "Phecda (γ UMa)",
+                                                 "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
 
 // Draws stars of the map as the user would mark them on a photograph:
 // about the first star, north up, east to the left, in whole pixels.
@@ -114,8 +121,7 @@ TEST(RealMapSearch, TheSidecarNamesTheStarsOfTheBestCandidate)
     const SidecarCandidate& best = sidecar.by_distance.front();
     EXPECT_EQ(best.rank, 1);
     EXPECT_EQ(sidecar.by_distance.back().rank, int(sidecar.by_distance.size()));
-    const std::vector<std::string> labels = {"Dubhe (α UMa)",  "Merak (β UMa)", "Phecda (γ UMa)", "Megrez (δ UMa)",
-                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    const std::vector<std::string>& labels = kBigDipperLabels;
     ASSERT_EQ(best.stars.size(), labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) {
         EXPECT_EQ(best.stars[k].label, labels[k]);
@@ -144,8 +150,7 @@ TEST(RealMapSearch, TheShippedExampleIsFoundFirst)
     const ResultSidecar sidecar = sidecar_of(result, {}, "2026-12-16T00:00:00Z");
     ASSERT_FALSE(sidecar.by_distance.empty());
     const SidecarCandidate& best = sidecar.by_distance.front();
-    const std::vector<std::string> labels = {"Megrez (δ UMa)", "Dubhe (α UMa)", "Merak (β UMa)", "Phecda (γ UMa)",
-                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    const std::vector<std::string>& labels = kExampleLabels;
     ASSERT_EQ(best.stars.size(), labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) EXPECT_EQ(best.stars[k].label, labels[k]) << "marker " << k + 1;
     ASSERT_TRUE(best.fit.has_value());
@@ -175,8 +180,7 @@ TEST(RealMapSearch, TheVerifiedRankingOfTheShippedExampleNamesEveryStar)
     ASSERT_TRUE(sidecar.by_verified.has_value());
     ASSERT_EQ(sidecar.by_verified->size(), alone.best.size());
     const SidecarCandidate& best = sidecar.by_verified->front();
-    const std::vector<std::string> labels = {"Megrez (δ UMa)", "Dubhe (α UMa)", "Merak (β UMa)", "Phecda (γ UMa)",
-                                             "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    const std::vector<std::string>& labels = kExampleLabels;
     ASSERT_EQ(best.stars.size(), labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) {
         EXPECT_EQ(best.stars[k].label, labels[k]) << "marker " << k + 1;

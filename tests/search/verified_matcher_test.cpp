@@ -114,29 +114,6 @@ VerifiedMatches twins_agree(const Map& map, const MarkerTable& markers, double r
     return fast;
 }
 
-// The index finds exactly the stars the scan finds, on random fields and
-// patterns: drawn from the field's stars, with two equal marker distances,
-// and at a radius wide enough for many candidates per marker.
-TEST(VerifiedMatcher, TheFastMatcherAndItsTwinsGiveTheSameCandidates)
-{
-    std::mt19937 random(kSeed);
-    SCOPED_TRACE("seed " + std::to_string(kSeed));
-    for (int round = 0; round < 6; ++round) {
-        const Map map = random_field(random, 400, 25);
-        const std::vector<std::size_t> places = drawn_group(map, std::size_t(3 + round % 5), 2, random);
-        MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
-        if (round == 5) markers = number_markers({{500, 500}, {600, 500}, {500, 600}, {380, 420}, {640, 660}});
-        for (const double radius : {5.0, 20.0, 30.0}) {
-            const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
-            const VerifiedMatches fast = twins_agree(map, markers, radius, what);
-            expect_distinct_stars(fast);
-            if (round < 5) {
-                EXPECT_GT(fast.accepted, 0u) << what << ": the drawn stars themselves";
-            }
-        }
-    }
-}
-
 // Stars spread evenly over the whole sky, so sparse that a pattern drawn
 // on a star's neighbours spans tens of degrees.
 Map whole_sky(std::mt19937& random, std::size_t count, int neighbours)
@@ -155,22 +132,73 @@ Map whole_sky(std::mt19937& random, std::size_t count, int neighbours)
     return map;
 }
 
-// A pattern that spans much of the sky looks different on the plane at
-// the stars' centroid, where the fit judges it, than on the plane at the
-// predicted centroid, where the fast matcher prunes: the pruning allows
-// for the difference, so the twins still agree.
-TEST(VerifiedMatcher, TheTwinsAgreeOnPatternsSpanningMuchOfTheSky)
+// Random fields and patterns drawn from their stars, marked turned and
+// jittered, at radii from a few candidates per marker to many: the fast
+// matcher's index finds exactly the stars the scan finds. On the whole sky
+// a pattern spans tens of degrees, and looks different on the plane at the
+// stars' centroid, where the fit judges it, than on the plane at the
+// predicted centroid, where the fast matcher prunes: the pruning allows for
+// the difference, so the twins still agree.
+struct RandomFieldCase {
+    const char* name;
+    std::uint32_t seed;
+    int rounds;
+    Map (*field)(std::mt19937& random, int round);
+    std::size_t fewest_markers;  // round k draws fewest_markers + k % 5
+    std::size_t step;            // every step-th neighbour of a random star
+    std::vector<double> radii;
+};
+
+class VerifiedRandomFields : public ::testing::TestWithParam<RandomFieldCase> {};
+
+TEST_P(VerifiedRandomFields, TheFastMatcherAndItsTwinsGiveTheSameCandidates)
 {
-    std::mt19937 random(kSeed + 1);
-    SCOPED_TRACE("seed " + std::to_string(kSeed + 1));
-    for (int round = 0; round < 8; ++round) {
-        const Map map = whole_sky(random, 150 + 50 * (round % 4), 40);
-        const std::vector<std::size_t> places = drawn_group(map, std::size_t(4 + round % 5), 3, random);
+    const RandomFieldCase& row = GetParam();
+    std::mt19937 random(row.seed);
+    SCOPED_TRACE("seed " + std::to_string(row.seed));
+    for (int round = 0; round < row.rounds; ++round) {
+        const Map map = row.field(random, round);
+        const std::vector<std::size_t> places = drawn_group(map, row.fewest_markers + round % 5, row.step, random);
         const MarkerTable markers = marked_pattern(positions_of(map, places), 17.0 * round, 2, random);
-        for (const double radius : {10.0, 25.0, 40.0}) {
+        for (const double radius : row.radii) {
             const std::string what = "round " + std::to_string(round) + " radius " + std::to_string(radius);
-            EXPECT_GT(twins_agree(map, markers, radius, what).accepted, 0u) << what << ": the drawn stars themselves";
+            const VerifiedMatches fast = twins_agree(map, markers, radius, what);
+            expect_distinct_stars(fast);
+            EXPECT_GT(fast.accepted, 0u) << what << ": the drawn stars themselves";
         }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, VerifiedRandomFields,
+                         ::testing::Values(RandomFieldCase{"AField",
+                                                           kSeed,
+                                                           5,
+                                                           [](std::mt19937& random, int) {
+                                                               return random_field(random, 400, 25);
+                                                           },
+                                                           3,
+                                                           2,
+                                                           {5.0, 20.0, 30.0}},
+                                           RandomFieldCase{"TheWholeSky",
+                                                           kSeed + 1,
+                                                           8,
+                                                           [](std::mt19937& random, int round) {
+                                                               return whole_sky(random, 150 + 50 * (round % 4), 40);
+                                                           },
+                                                           4,
+                                                           3,
+                                                           {10.0, 20.0, 25.0, 40.0}}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Two markers equally far from marker 1: the normalizer is the first of
+// them, in every method alike.
+TEST(VerifiedMatcher, TheTwinsAgreeWhenTwoMarkersAreEquallyFar)
+{
+    std::mt19937 random(kSeed);
+    const Map map = random_field(random, 400, 25);
+    const MarkerTable markers = number_markers({{500, 500}, {600, 500}, {500, 600}, {380, 420}, {640, 660}});
+    for (const double radius : {5.0, 20.0, 30.0}) {
+        expect_distinct_stars(twins_agree(map, markers, radius, "radius " + std::to_string(radius)));
     }
 }
 
@@ -401,8 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, VerifiedFewMarkers,
                              return name;
                          });
 
-// The Big Dipper, Dubhe first, as a hand marks it on a photograph.
-const std::vector<std::int32_t> kBigDipper = {54061, 53910, 58001, 59774, 62956, 65378, 67301};
+using testing::kBigDipper;
 constexpr std::int32_t kMizar = 65378;
 constexpr std::int32_t kAlcor = 65477;  // 12 arcminutes from Mizar: a few pixels may rightly prefer it
 

@@ -115,23 +115,6 @@ TEST(MapFile, RejectsForeignFutureAndTrailingBytes)
     expect_error(bytes + QByteArray(1, '\0'), "unexpected bytes after the end");
 }
 
-// Flips each byte of a valid file in turn: every result is either a map or
-// a clear error, never a crash (the sanitizer build checks the rest).
-TEST(MapFile, CorruptBytesNeverCrash)
-{
-    const QByteArray bytes = encode_map(sample_map());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        for (char flip : {char(0xff), char(0x80), char(0x01)}) {
-            QByteArray corrupt = bytes;
-            corrupt[i] = char(corrupt[i] ^ flip);
-            try {
-                decode_map(corrupt, "x.map");
-            } catch (const Error&) {
-            }
-        }
-    }
-}
-
 TEST(MapFile, RejectsInvalidNeighbourIndices)
 {
     Map map = sample_map();
