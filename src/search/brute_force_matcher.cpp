@@ -19,9 +19,6 @@ namespace {
 
 using Point = std::complex<double>;
 
-constexpr std::size_t kRankingLength = 30;
-constexpr std::size_t kStarsPerMarker = 8;
-
 struct Pattern {
     std::vector<Point> offsets;  // marker - marker 1, table order
     std::size_t normalizer = 0;  // marker 1's nearest marker off its pixel, first in table order on a tie
@@ -89,8 +86,8 @@ struct Nearby {
 };
 
 // The stars other than the anchor and the partner within `reach` of the
-// prediction on the anchor's plane, the kStarsPerMarker nearest (the lower
-// index first on a tie).
+// prediction on the anchor's plane, the kVerifiedStarsPerMarker nearest
+// (the lower index first on a tie).
 std::vector<std::uint32_t> stars_near(const std::vector<UnitVector>& directions, const GroupProjection& plane,
                                       Point prediction, double reach, std::uint32_t anchor, std::uint32_t partner)
 {
@@ -106,7 +103,7 @@ std::vector<std::uint32_t> stars_near(const std::vector<UnitVector>& directions,
         return a.miss < b.miss || (a.miss == b.miss && a.star < b.star);
     });
     std::vector<std::uint32_t> kept;
-    for (std::size_t i = 0; i < std::min(found.size(), kStarsPerMarker); ++i) kept.push_back(found[i].star);
+    for (std::size_t i = 0; i < std::min(found.size(), kVerifiedStarsPerMarker); ++i) kept.push_back(found[i].star);
     return kept;
 }
 
@@ -189,7 +186,7 @@ public:
             return a->first < b->first;
         });
         VerifiedMatches matches{offered_.size(), 0, {}};
-        for (std::size_t i = 0; i < std::min(ranked.size(), kRankingLength); ++i) {
+        for (std::size_t i = 0; i < std::min(ranked.size(), kVerifiedCandidatesKept); ++i) {
             matches.best.push_back({ranked[i]->second.stars, ranked[i]->second.fit});
         }
         return matches;

@@ -24,13 +24,13 @@ namespace {
 // that the sky seen from the ground lies on the canvas without a mirror.
 using PlanePoint = std::complex<double>;
 
-constexpr std::size_t kBestKept = 30;
+constexpr std::size_t kBestKept = kVerifiedCandidatesKept;
 // Bounds on the work one pair can cause when a wide radius on a crowded map
 // puts many stars within a marker's reach: each marker keeps the stars
 // nearest its prediction, and the branch and bound ends after this many
 // steps with the best assignment found so far. Both orders are fixed, so
 // the outcome stays deterministic.
-constexpr std::size_t kMaxCandidatesPerMarker = 8;
+constexpr std::size_t kMaxCandidatesPerMarker = kVerifiedStarsPerMarker;
 constexpr std::size_t kMaxAssignmentSteps = 100'000;
 // The allowance, relative to the radius, for rounding: in the group
 // plane's sums of the pruning radius, and between the quick residuals of

@@ -20,6 +20,11 @@ inline constexpr double kMaxMatchRadiusPercent = 50;
 // exactly, so a pattern of two has no verified candidate.
 inline constexpr std::size_t kLeastVerifiedMarkers = 3;
 
+// The contract's numbers: the candidates kept, and the stars a marker keeps
+// nearest its prediction.
+inline constexpr std::size_t kVerifiedCandidatesKept = 30;
+inline constexpr std::size_t kVerifiedStarsPerMarker = 8;
+
 // The radius, refused with Error naming `what` unless it is a finite number
 // above 0 and at most kMaxMatchRadiusPercent.
 double checked_match_radius(double percent, const std::string& what);
@@ -67,8 +72,9 @@ struct VerifiedMatches {
 // is predicted through it; its candidates are the stars (other than the
 // anchor and the partner) within its reach, r * (1 + d_m / d_1) pattern
 // pixels scaled to the sky, where r is the radius in pixels, d_m marker m's
-// distance from marker 1 and d_1 the normalizer's; each marker keeps the 8
-// nearest its prediction (the lower star index first on a tie). A pair
+// distance from marker 1 and d_1 the normalizer's; each marker keeps the
+// kVerifiedStarsPerMarker nearest its prediction (the lower star index
+// first on a tie). A pair
 // with no candidate for some marker gives nothing. Among the one-to-one
 // assignments of candidates to markers, the one with the smallest
 // least-squares similarity residual is chosen, with residuals on the plane
@@ -83,7 +89,8 @@ struct VerifiedMatches {
 // stars are one group, fitted and listed once, with their stars in
 // ascending HIP order.
 // Ranked by the fit's rms_fraction, then by the stars' HIP numbers in marker
-// order. Positions are those at the map's epoch (cal_ra, cal_de).
+// order; the first kVerifiedCandidatesKept are kept. Positions are those at
+// the map's epoch (cal_ra, cal_de).
 //
 // A pattern of fewer than kLeastVerifiedMarkers markers gives no candidate.
 //
