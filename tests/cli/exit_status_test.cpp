@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <streambuf>
 
 namespace orvane {
@@ -35,7 +36,6 @@ protected:
 void write_inputs(const ScratchDir& scratch)
 {
     testing::write_sweep_inputs(scratch);
-    qputenv("XDG_CACHE_HOME", scratch.file("cache").toLocal8Bit());
     std::string catalogue;
     for (const int hip : {10, 20, 30, 40}) catalogue += testing::still_star(hip, hip, 10) + "\n";
     testing::write_text_file(scratch.file("hip_main.dat"), catalogue);
@@ -76,7 +76,23 @@ bool written(const VerbCase& c)
     return !QDir(where.path()).entryList({where.fileName()}, QDir::Files).isEmpty();
 }
 
-class LateStop : public ::testing::TestWithParam<VerbCase> {};
+// atlas spills its maps under the cache folder: one in the scratch folder,
+// the test's own one afterwards.
+class LateStop : public ::testing::TestWithParam<VerbCase> {
+protected:
+    void SetUp() override { previous_cache_ = qgetenv("XDG_CACHE_HOME"); }
+    void TearDown() override
+    {
+        if (previous_cache_.isEmpty()) {
+            qunsetenv("XDG_CACHE_HOME");
+        } else {
+            qputenv("XDG_CACHE_HOME", previous_cache_);
+        }
+    }
+
+private:
+    QByteArray previous_cache_;
+};
 
 // The signal is raised at the point the outputs are committed: the handler
 // is still listening, so the process goes on, keeps the files and says so.
@@ -85,6 +101,7 @@ TEST_P(LateStop, IsReportedAsTooLateAndKeepsTheFiles)
     for (const int signal : {SIGINT, SIGTERM}) {
         ScratchDir scratch;
         write_inputs(scratch);
+        qputenv("XDG_CACHE_HOME", scratch.file("cache").toLocal8Bit());
         cli::StopOnSignals::set_commit_hook([signal] { std::raise(signal); });
         const Outcome outcome = cli(GetParam().words);
         cli::StopOnSignals::set_commit_hook({});
@@ -99,7 +116,7 @@ TEST_P(LateStop, IsReportedAsTooLateAndKeepsTheFiles)
 INSTANTIATE_TEST_SUITE_P(Verbs, LateStop, ::testing::ValuesIn(kVerbs),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(LateStop, ACommandWithoutAStopSaysNothingOfIt)
+TEST(NoStop, ACommandNotStoppedSaysNothingOfAStop)
 {
     ScratchDir scratch;
     write_inputs(scratch);
@@ -112,32 +129,28 @@ TEST(LateStop, ACommandWithoutAStopSaysNothingOfIt)
 // standard output failed.
 TEST(FullStandardOutput, TheFilesAreWrittenAndNamedAndTheStatusIsThree)
 {
-    const std::string failed = ": cannot write to standard output; every file named above was written in full\n";
-    {
+    struct OutputCase {
+        std::vector<std::string> words;
+        std::function<std::string()> named;  // the files named on the error stream, once written
+    };
+    const OutputCase cases[] = {
+        {kVerbs[2].words,
+         [] {
+             EXPECT_EQ(read_atlas_result_file("b.json").epochs.size(), 2u) << "complete";
+             return std::string("b.json\nb.csv\norvane-cli sweep");
+         }},
+        {kVerbs[1].words,
+         [] { return QDir().entryList({"*-*-*.txt"}, QDir::Files).value(0).toStdString() + "\norvane-cli search"; }},
+        {{"dump", "dipper.ptn"}, [] { return std::string("orvane-cli dump"); }},
+    };
+    for (const OutputCase& c : cases) {
         ScratchDir scratch;
         write_inputs(scratch);
         FailingOutput full;
-        const Outcome outcome = cli(kVerbs[2].words, &full);
-        EXPECT_EQ(outcome.status, 3);
-        EXPECT_EQ(outcome.err, "b.json\nb.csv\norvane-cli sweep" + failed);
-        EXPECT_EQ(read_atlas_result_file("b.json").epochs.size(), 2u) << "complete";
-    }
-    {
-        ScratchDir scratch;
-        write_inputs(scratch);
-        FailingOutput full;
-        const Outcome outcome = cli(kVerbs[1].words, &full);
-        EXPECT_EQ(outcome.status, 3);
-        const QString result = QDir().entryList({"*-*-*.txt"}, QDir::Files).value(0);
-        EXPECT_EQ(outcome.err, result.toStdString() + "\norvane-cli search" + failed);
-    }
-    {
-        ScratchDir scratch;
-        write_inputs(scratch);
-        FailingOutput full;
-        const Outcome outcome = cli({"dump", "dipper.ptn"}, &full);
-        EXPECT_EQ(outcome.status, 3);
-        EXPECT_EQ(outcome.err, "orvane-cli dump" + failed);
+        const Outcome outcome = cli(c.words, &full);
+        EXPECT_EQ(outcome.status, 3) << c.words[0];
+        EXPECT_EQ(outcome.err,
+                  c.named() + ": cannot write to standard output; every file named above was written in full\n");
     }
 }
 
