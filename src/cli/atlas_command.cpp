@@ -30,8 +30,9 @@ SaveQuestions questions_for(const std::optional<std::string>& out)
 
 // Builds a series exactly as the Star Map page does; the folder is --out
 // (created with its parents) instead of a chooser, by default the page's
-// default folder. Ctrl-C or SIGTERM stops it between maps with nothing
-// written; the exit status is then 128 + the signal's number. On a terminal
+// default folder. Ctrl-C or SIGTERM (listened for by cli_main) stops it
+// between maps with nothing written; the exit status is then 128 + the
+// signal's number. Once the maps are in place it finishes. On a terminal
 // a progress line counts the maps built, then the maps written, in place of
 // the "built" lines.
 int run_atlas(const std::vector<std::string>& words)
@@ -60,9 +61,11 @@ int run_atlas(const std::vector<std::string>& words)
                                   .mag_limit = args.decimal("magnitude"),
                                   .neighbours = args.integer("neighbours", 0, 1'000'000),
                                   .model = position_model_option(args)};
-    StopOnSignals stop;
-    Atlas atlas(settings, options);
+    Atlas atlas(settings, options);  // refuses settings no series can have, before any word about them
     if (const auto out = args.value("out")) atlas.refuse_unplaceable_maps(QString::fromStdString(*out));
+    if (settings.step_size == 0 && settings.ybp_max > settings.ybp_min) {
+        std::cerr << "orvane-cli atlas: a step of 0 builds one map, at the first year\n";
+    }
     try {
         atlas.createAtlas(questions_for(args.value("out")));
     } catch (const Cancelled& stopped) {
@@ -70,6 +73,7 @@ int run_atlas(const std::vector<std::string>& words)
         std::cerr << "orvane-cli atlas: " << stopped.what() << '\n';
         return StopOnSignals::exit_status();
     }
+    StopOnSignals::outputs_committed();
     line.finish();
     for (const AtlasEntry& entry : atlas.atlas) std::cerr << "wrote " << entry.file.toStdString() << '\n';
     return 0;

@@ -12,6 +12,9 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
         const std::string& word = words[i];
         if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
             const std::string name = word.substr(2);
+            // No option means anything twice; a second one is a slip, not
+            // a choice that the last one should silently win.
+            if (has(name)) throw UsageError(word + " is given twice");
             if (flags.count(name)) {
                 flags_.insert(name);
             } else if (valued.count(name)) {

@@ -21,7 +21,7 @@ public:
 class Arguments {
 public:
     // `valued` names the options that take a value, `flags` those that do not;
-    // any other "--" word is a usage error.
+    // any other "--" word, and an option given twice, is a usage error.
     Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
               const std::set<std::string>& flags);
 

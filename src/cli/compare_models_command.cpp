@@ -94,16 +94,21 @@ int run_compare_models(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"latitude", "ybp", "magnitude", "neighbours", "catalogue"}, {});
     if (!args.positional().empty()) throw UsageError("unexpected argument '" + args.positional().front() + "'");
+    const int ybp = args.integer("ybp", 0, 1'000'000);
+    for (const PositionModel model : {PositionModel::Classic, PositionModel::Rigorous}) {
+        check_in_model_range(ybp, model, "the epoch");
+    }
     SeriesSettings settings{.latitude = args.integer("latitude", -90, 90),
                             .mag_limit = args.decimal("magnitude"),
                             .neighbours = args.value("neighbours") ? args.integer("neighbours", 0, 1'000'000) : 100};
-    const int ybp = args.integer("ybp", 0, 1'000'000);
+    const AtlasParameters classic_series = AtlasParameters::of(settings);
+    settings.model = PositionModel::Rigorous;
+    const AtlasParameters rigorous_series = AtlasParameters::of(settings);
     const Catalogue catalogue = Catalogue::read(args.value("catalogue").value_or("hip_main.dat"));
 
-    Map classic(ybp, AtlasParameters::of(settings));
+    Map classic(ybp, classic_series);
     classic.createMap(catalogue);
-    settings.model = PositionModel::Rigorous;
-    Map rigorous(ybp, AtlasParameters::of(settings));
+    Map rigorous(ybp, rigorous_series);
     const PositionReport report = rigorous.createMap(catalogue);
 
     std::unordered_map<std::int32_t, const CatalogueEntry*> entries;

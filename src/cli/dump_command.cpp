@@ -46,9 +46,7 @@ int run_dump(const std::vector<std::string>& words)
     } else {
         write_map_json(json, decode_map(bytes, path), !args.has("no-norm"));
     }
-    std::cout.flush();
-    if (!std::cout) throw Error("cannot write to standard output");
-    return 0;
+    return 0;  // cli_main checks that standard output took it all
 }
 
 }  // namespace orvane::cli

@@ -19,8 +19,8 @@ namespace orvane::cli {
 // directory, the echo on standard output, debug.txt with --debug; then
 // prints the result file's name on the error stream. On a terminal a
 // progress line counts the masters, then the verified matcher's anchors.
-// Ctrl-C or SIGTERM stops the search with no file written; the exit
-// status is then 128 + the signal's number.
+// Ctrl-C or SIGTERM (listened for by cli_main) stops the search with no
+// file written; the exit status is then 128 + the signal's number.
 int run_search(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius"}, {"debug"});
@@ -42,7 +42,6 @@ int run_search(const std::vector<std::string>& words)
     ProgressLine line("searching", std::cerr);
     options.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
     options.cancelled = [] { return StopOnSignals::stop_requested(); };
-    const StopOnSignals stop;
     Astrolabe search(markers, std::move(map), dist_dev, ang_dev, args.has("debug"), options);
     search.calculate_marker_distances();
     search.calculate_marker_bearings();
@@ -53,9 +52,8 @@ int run_search(const std::vector<std::string>& words)
         std::cerr << "orvane-cli search: " << stopped.what() << '\n';
         return StopOnSignals::exit_status();
     }
+    StopOnSignals::outputs_committed();
     line.finish();
-    std::cout.flush();
-    if (!std::cout) throw Error("cannot write to standard output");
     std::cerr << search.filename << '\n';
     return 0;
 }

@@ -22,11 +22,11 @@ MarkerTable search_markers(const QString& path, SearchInputs& inputs)
 }
 
 double setting_option(const Arguments& args, const std::string& name, double fallback,
-                      double (*check)(double, const std::string&))
+                      double (*check)(double, const std::string&, std::string_view))
 {
     const double value = args.decimal_or(name, fallback);
     try {
-        return check(value, "--" + name);
+        return check(value, "--" + name, args.value(name).value_or(std::string()));
     } catch (const Error& error) {
         throw UsageError(error.what());
     }

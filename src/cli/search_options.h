@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace orvane::cli {
 
@@ -16,8 +17,8 @@ MarkerTable search_markers(const QString& path, SearchInputs& inputs);
 
 // The decimal option `name`, `fallback` when it is not given; a value that
 // `check` refuses (a tolerance not a finite number above 0, a radius
-// outside (0, 50]) is a usage error.
+// outside (0, 50]) is a usage error that quotes the text as typed.
 double setting_option(const Arguments& args, const std::string& name, double fallback,
-                      double (*check)(double, const std::string&));
+                      double (*check)(double, const std::string&, std::string_view));
 
 }  // namespace orvane::cli

@@ -27,6 +27,27 @@ QString new_output(const Arguments& args, const std::string& name)
     return path;
 }
 
+// The path as the file system resolves it: its folder's links followed,
+// "." and ".." gone (the file itself need not exist).
+QString resolved(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    const QString base = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
+    const QFileInfo within(QDir(base).filePath(file.fileName()));
+    if (within.exists()) return within.canonicalFilePath();
+    return within.isSymLink() ? within.symLinkTarget() : within.absoluteFilePath();
+}
+
+// --json and --csv naming one file, however spelt, is refused before any work.
+void refuse_one_file_for_both(const Arguments& args)
+{
+    const auto json = args.value("json");
+    const auto csv = args.value("csv");
+    if (!json || !csv || resolved(QString::fromStdString(*json)) != resolved(QString::fromStdString(*csv))) return;
+    throw UsageError("--json " + *json + " and --csv " + *csv + " name the same file");
+}
+
 void print_best_epoch(const AtlasResult& result)
 {
     const AtlasEpoch* best = best_epoch(result);
@@ -45,11 +66,11 @@ void print_best_epoch(const AtlasResult& result)
 
 // Searches every map of an atlas folder with one pattern and writes the
 // atlas result: the dated JSON and CSV pair in the working directory, or
-// the files --json and --csv name (only those given). Prints the best epoch
-// and its stars on standard output, the files written and any map skipped
-// on the error stream. On a terminal a progress line counts the maps
-// searched. Ctrl-C or SIGTERM stops the sweep with no file written; the
-// exit status is then 128 + the signal's number.
+// the files --json and --csv name (only those given). Names any map
+// skipped and the files written on the error stream, then prints the best
+// epoch and its stars on standard output. On a terminal a progress line counts the maps
+// searched. Ctrl-C or SIGTERM (listened for by cli_main) stops the sweep
+// with no file written; the exit status is then 128 + the signal's number.
 int run_sweep(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv"}, {});
@@ -57,6 +78,7 @@ int run_sweep(const std::vector<std::string>& words)
     const AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
                                  setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
                                  setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
+    refuse_one_file_for_both(args);
     const QString json = new_output(args, "json");
     const QString csv = new_output(args, "csv");
 
@@ -66,7 +88,6 @@ int run_sweep(const std::vector<std::string>& words)
     AtlasSearchHooks hooks;
     hooks.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
     hooks.cancelled = [] { return StopOnSignals::stop_requested(); };
-    const StopOnSignals stop;
     AtlasResult result;
     try {
         result = run_atlas_search({inputs.pattern, markers, inputs.image}, QString::fromStdString(args.positional()[1]),
@@ -80,15 +101,14 @@ int run_sweep(const std::vector<std::string>& words)
     const AtlasResultFiles written = json.isEmpty() && csv.isEmpty()
                                          ? write_atlas_result_pair(result, QDir::currentPath(), QDate::currentDate())
                                          : write_atlas_result_files(result, json, csv);
-    print_best_epoch(result);
-    std::cout.flush();
-    if (!std::cout) throw Error("cannot write to standard output");
+    StopOnSignals::outputs_committed();
     for (const AtlasSkippedFile& skipped : result.skipped) std::cerr << "skipped " << skipped.message << '\n';
     // The files as given, or the dated pair's names in the working directory.
     const bool named = !json.isEmpty() || !csv.isEmpty();
     for (const QString& file : {written.json, written.csv}) {
         if (!file.isEmpty()) std::cerr << (named ? file : QFileInfo(file).fileName()).toStdString() << '\n';
     }
+    print_best_epoch(result);
     return 0;
 }
 

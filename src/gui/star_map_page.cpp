@@ -95,9 +95,9 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
     : Page(location, colours, menu),
       controller_(controller),
       mag_scale_(new TitledSlider(QStringLiteral("Magnitude"), 1.0, 6.5, 0.5)),
-      start_scale_(new TitledSlider(QStringLiteral("Initial Year (ybp)"), 0, 60000, 1000)),
-      end_scale_(new TitledSlider(QStringLiteral("Final Year (ybp)"), 0, 60000, 1000)),
-      step_scale_(new TitledSlider(QStringLiteral("Step Size"), 500, 60000, 500)),
+      start_scale_(new TitledSlider(QStringLiteral("Initial Year (ybp)"), 0, kClassicModelLastYbp, 1000)),
+      end_scale_(new TitledSlider(QStringLiteral("Final Year (ybp)"), 0, kClassicModelLastYbp, 1000)),
+      step_scale_(new TitledSlider(QStringLiteral("Step Size"), 500, kClassicModelLastYbp, 500)),
       position_entry_(validated_field(QString(), &StarMapPage::validate_latitude)),
       neighbors_entry_(validated_field(QStringLiteral("100"), &StarMapPage::validate_neighbors)),
       hemisphere_box_(choice_box({QStringLiteral("N"), QStringLiteral("S")})),
@@ -107,12 +107,14 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
       cancel_button_(make_button(QStringLiteral("Cancel")))
 {
     mag_scale_->set_value(4.5);
-    end_scale_->set_value(60000);
+    end_scale_->set_value(kClassicModelLastYbp);
     step_scale_->set_value(500);
     mag_scale_->setToolTip(
         QStringLiteral("Magnitude: the faintest stars kept, in visual magnitudes (larger is fainter)"));
-    start_scale_->setToolTip(QStringLiteral("Initial year: the first epoch of the series, in years before present"));
-    end_scale_->setToolTip(QStringLiteral("Final year: the last epoch of the series, in years before present"));
+    start_scale_->setToolTip(QStringLiteral("Initial year: the first epoch of the series, in years before present") +
+                             years_held_text());
+    end_scale_->setToolTip(QStringLiteral("Final year: the last epoch of the series, in years before present") +
+                           years_held_text());
     step_scale_->setToolTip(QStringLiteral("Step size: the years between two epochs of the series"));
     position_entry_->setToolTip(
         QStringLiteral("Position: the observer's latitude in whole degrees north (0 to 90); stars that never rise "
@@ -153,12 +155,23 @@ StarMapPage::StarMapPage(QWidget* location, App& controller)
 QString StarMapPage::model_help_text()
 {
     return QStringLiteral(
-        "Linear (classic): each star moves in a straight line in right ascension and declination, "
-        "distances are taken between the catalogue positions of 1991, and the slow turning of the Earth's "
-        "axis (precession) is left out. Over thousands of years the pole, the stars that rise and the "
-        "shapes between stars then drift away from the real sky.\n"
-        "Space motion and precession: each star moves through space with its distance and radial velocity, "
-        "and the sky is turned to the pole and equinox of the epoch, as astronomers compute it.");
+               "Linear (classic): each star moves in a straight line in right ascension and declination, "
+               "distances are taken between the catalogue positions of 1991, and the slow turning of the Earth's "
+               "axis (precession) is left out. Over thousands of years the pole, the stars that rise and the "
+               "shapes between stars then drift away from the real sky.\n"
+               "Space motion and precession: each star moves through space with its distance and radial velocity, "
+               "and the sky is turned to the pole and equinox of the epoch, as astronomers compute it.") +
+           years_held_text();
+}
+
+// The sliders span the classic model's range, which the rigorous model's contains.
+QString StarMapPage::years_held_text()
+{
+    return QStringLiteral(
+               "\nEpochs each model holds: %1 years before present for %2, %3 for %4 "
+               "(orvane-cli atlas reaches the whole of it)")
+        .arg(QString::fromStdString(ybp_range_text(PositionModel::Classic)), title_of(PositionModel::Classic),
+             QString::fromStdString(ybp_range_text(PositionModel::Rigorous)), title_of(PositionModel::Rigorous));
 }
 
 bool StarMapPage::validate_latitude(const QString& input)

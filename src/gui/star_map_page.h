@@ -56,6 +56,9 @@ public:
     QComboBox* model_box() const { return model_box_; }
     // What the classic model leaves out, shown beside the choice.
     static QString model_help_text();
+    // The epochs each position model holds, as the year sliders' and the
+    // model choice's tooltips end.
+    static QString years_held_text();
     StatusRow* status() const { return status_; }
     QPushButton* start_button() const { return start_button_; }
     // Beside Start while a job runs, hidden otherwise.

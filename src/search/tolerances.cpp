@@ -7,21 +7,30 @@
 #include <cmath>
 
 namespace orvane {
+namespace {
 
-double checked_tolerance(double tolerance, const std::string& what)
+// How a refused value is named: as typed, quoted, when the text is known.
+std::string refused(double value, std::string_view as_typed)
+{
+    return as_typed.empty() ? format_double(value) : "'" + std::string(as_typed) + "'";
+}
+
+}  // namespace
+
+double checked_tolerance(double tolerance, const std::string& what, std::string_view as_typed)
 {
     if (!std::isfinite(tolerance) || tolerance <= 0) {
-        throw Error(what + " must be a finite number above 0, not " + format_double(tolerance));
+        throw Error(what + " must be a finite number above 0, not " + refused(tolerance, as_typed));
     }
     return tolerance;
 }
 
-double checked_radius(double percent, const std::string& what)
+double checked_radius(double percent, const std::string& what, std::string_view as_typed)
 {
     try {
         return checked_match_radius(percent, what);
     } catch (const Error& error) {
-        throw Error(std::string(error.what()) + ", not " + format_double(percent));
+        throw Error(std::string(error.what()) + ", not " + refused(percent, as_typed));
     }
 }
 

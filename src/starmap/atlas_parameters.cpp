@@ -25,6 +25,8 @@ AtlasParameters AtlasParameters::of(const SeriesSettings& settings)
     check_range(settings.latitude, -90, 90, "the latitude");
     check_range(settings.ybp_min, 0, kMaxInt, "the first epoch");
     check_range(settings.ybp_max, 0, kMaxInt, "the last epoch");
+    check_in_model_range(settings.ybp_min, settings.model, "the first epoch");
+    check_in_model_range(settings.ybp_max, settings.model, "the last epoch");
     check_range(settings.step_size, 0, kMaxInt, "the step");
     check_range(settings.neighbours, 0, kMaxInt, "the number of neighbours");
     if (!std::isfinite(settings.mag_limit)) throw Error("the magnitude limit must be a finite number");

@@ -34,8 +34,9 @@ struct AtlasParameters {
     PositionModel model = PositionModel::Classic;
 
     // The parameters of a series with these settings. Throws Error for a
-    // latitude outside -90..90, a negative epoch, step or number of
-    // neighbours, or a magnitude limit that is not a finite number.
+    // latitude outside -90..90, a negative epoch or one beyond the model's
+    // range (last_ybp_of), a negative step or number of neighbours, or a
+    // magnitude limit that is not a finite number.
     static AtlasParameters of(const SeriesSettings& settings);
 
     bool southern() const { return latitude < 0; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -27,5 +28,20 @@ std::optional<PositionModel> position_model_named(std::string_view name);
 // "Linear (classic)" / "Space motion and precession": as the Star Map page
 // and the Results page show it.
 std::string_view position_model_title(PositionModel model);
+
+// The epochs each model holds, in years before present, from 0. The
+// rigorous model's long-term precession is valid over 200,000 years; the
+// classic model's straight lines are taken no further than the Star Map
+// page's span. A series or a comparison beyond them is refused
+// (AtlasParameters::of), not drawn from a model that no longer holds.
+inline constexpr int kClassicModelLastYbp = 60'000;
+inline constexpr int kRigorousModelLastYbp = 200'000;
+int last_ybp_of(PositionModel model);
+// "0 to 200,000" (years before present): the range as messages, the usage
+// text and the Star Map page's tooltips state it.
+std::string ybp_range_text(PositionModel model);
+// Throws Error for an epoch after the model's last ("<what>, 250000, is
+// beyond the rigorous model's range: 0 to 200,000 years before present").
+void check_in_model_range(int ybp, PositionModel model, const std::string& what);
 
 }  // namespace orvane

@@ -153,6 +153,58 @@ TEST(CliAtlas, ASeriesWithoutEpochIsRefused)
     EXPECT_EQ(QDir(".").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"hip_main.dat"});
 }
 
+// An epoch beyond what the model holds is refused before any work, the
+// model's range in the message; the last epoch each holds is built.
+TEST(CliAtlas, AnEpochBeyondTheModelsRangeIsRefused)
+{
+    struct RangeCase {
+        QStringList arguments;
+        int status;
+        const char* message;  // the whole error stream, or nullptr
+    };
+    const auto series = [](const QString& model, const QString& from, const QString& to) {
+        return QStringList{"atlas", "--latitude", "45",  "--from",      from,  "--to",
+                           to,      "--step",     "0",   "--magnitude", "4.5", "--neighbours",
+                           "2",     "--model",    model, "--out",       "maps"};
+    };
+    const RangeCase cases[] = {
+        {series("rigorous", "0", "1000000"), 1,
+         "the last epoch, 1000000, is beyond the rigorous model's range: 0 to 200,000 years before present\n"},
+        {series("classic", "60001", "60001"), 1,
+         "the first epoch, 60001, is beyond the classic model's range: 0 to 60,000 years before present\n"},
+        {{"compare-models", "--latitude", "45", "--ybp", "60001", "--magnitude", "4.5"},
+         1,
+         "the epoch, 60001, is beyond the classic model's range: 0 to 60,000 years before present\n"},
+        {series("rigorous", "200000", "200000"), 0, nullptr},
+        {series("classic", "60000", "60000"), 0, nullptr},
+    };
+    for (const RangeCase& c : cases) {
+        ScratchDir scratch;
+        write_worked_example_catalogue();
+        const auto result = cli(c.arguments);
+        EXPECT_EQ(result.exit_code, c.status) << result.err.toStdString();
+        if (c.message) {
+            EXPECT_EQ(result.err.toStdString(), c.message);
+            EXPECT_FALSE(QFileInfo::exists("maps"));
+        } else {
+            EXPECT_EQ(QDir("maps").entryList({"*.map"}).size(), 1) << c.arguments.join(' ').toStdString();
+        }
+    }
+}
+
+// A step of 0 builds the first year alone, as the Star Map page does, and says so.
+TEST(CliAtlas, AStepOfZeroBuildsOneMapAndSaysSo)
+{
+    ScratchDir scratch;
+    write_worked_example_catalogue();
+    const auto result = cli({"atlas", "--latitude", "45", "--from", "0", "--to", "1000", "--step", "0", "--magnitude",
+                             "4.5", "--neighbours", "2", "--out", "."});
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith("orvane-cli atlas: a step of 0 builds one map, at the first year\n"))
+        << result.err.toStdString();
+    EXPECT_EQ(QDir(".").entryList({"*.map"}), QStringList{"Map_0k BP.map"});
+}
+
 TEST(CliAtlas, AMapWithoutStarsIsWarnedAbout)
 {
     ScratchDir scratch;

@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"SearchNegativeTolerance",
                 {"search", "two.ptn", "m.map", "--dist-dev", "-1"},
                 2,
-                "orvane-cli search: --dist-dev must be a finite number above 0, not -1.0"},
+                "orvane-cli search: --dist-dev must be a finite number above 0, not '-1'"},
         BadCall{"SearchZeroTolerance",
                 {"search", "two.ptn", "m.map", "--ang-dev", "0"},
                 2,
-                "orvane-cli search: --ang-dev must be a finite number above 0, not 0.0"},
+                "orvane-cli search: --ang-dev must be a finite number above 0, not '0'"},
         BadCall{"SearchInfiniteTolerance",
                 {"search", "two.ptn", "m.map", "--ang-dev", "inf"},
                 2,
@@ -108,15 +108,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"SearchRadiusZero",
                 {"search", "two.ptn", "m.map", "--radius", "0"},
                 2,
-                "orvane-cli search: --radius must be a number above 0 and at most 50, not 0.0"},
+                "orvane-cli search: --radius must be a number above 0 and at most 50, not '0'"},
         BadCall{"SearchRadiusNegative",
                 {"search", "two.ptn", "m.map", "--radius", "-3"},
                 2,
-                "orvane-cli search: --radius must be a number above 0 and at most 50, not -3.0"},
+                "orvane-cli search: --radius must be a number above 0 and at most 50, not '-3'"},
         BadCall{"SearchRadiusAboveFifty",
                 {"search", "two.ptn", "m.map", "--radius", "50.5"},
                 2,
-                "orvane-cli search: --radius must be a number above 0 and at most 50, not 50.5"},
+                "orvane-cli search: --radius must be a number above 0 and at most 50, not '50.5'"},
+        BadCall{"SearchToleranceAsTyped",
+                {"search", "two.ptn", "m.map", "--dist-dev", "-0.50"},
+                2,
+                "orvane-cli search: --dist-dev must be a finite number above 0, not '-0.50'"},
+        BadCall{"SearchFlagTwice",
+                {"search", "two.ptn", "m.map", "--debug", "--debug"},
+                2,
+                "orvane-cli search: --debug is given twice"},
+        BadCall{"RenderViewTwice",
+                {"render", "r.json", "--view", "image", "--view", "sky", "--out", "a.png"},
+                2,
+                "orvane-cli render: --view is given twice"},
+        BadCall{"RenderOutTwice",
+                {"render", "r.json", "--view", "sky", "--out", "a.png", "--out", "b.png"},
+                2,
+                "orvane-cli render: --out is given twice"},
         BadCall{"SearchPatternWithoutTable",
                 {"search", "empty.ptn", "m.map"},
                 1,
@@ -169,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kAtlasUsage =
     "  orvane-cli atlas --latitude L --from Y0 --to Y1 --step S --magnitude M --neighbours K\n"
     "                   [--model classic|rigorous] [--catalogue FILE] [--out DIR]\n"
-    "                   (L from -90 to 90, negative south)\n";
+    "                   (L from -90 to 90, negative south; Y0 and Y1 in years before present,\n"
+    "                   0 to 60,000 classic, 0 to 200,000 rigorous; a step of 0 builds one map, at Y0)\n";
 const std::string kSearchUsage =
     "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--debug]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
@@ -181,9 +198,15 @@ const std::string kSweepUsage =
     "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
     "                   [--json FILE] [--csv FILE]\n";
 const std::string kCompareModelsUsage =
-    "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n";
+    "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"
+    "                   (Y in years before present, 0 to 60,000, the range both models hold)\n";
+const std::string kExitStatuses =
+    "exit status: 0 done; 1 failed, with the reason on the error stream; 2 a mistake in the command line;\n"
+    "  3 standard output could not be written, but every file named on the error stream was written in full;\n"
+    "  128 + N stopped by signal N (130 for Ctrl-C) with nothing written; a stop that comes once the files are\n"
+    "  written is too late: they are kept, and the status is 0\n";
 const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage +
-                                kSweepUsage + kCompareModelsUsage;
+                                kSweepUsage + kCompareModelsUsage + kExitStatuses;
 
 struct HelpCall {
     const char* name;
@@ -218,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCall{"Pattern", {"pattern", "--help"}, "usage:\n" + kPatternUsage},
                       HelpCall{"Dump", {"dump", "--help"}, "usage:\n" + kDumpUsage},
                       HelpCall{"Render", {"render", "--help"}, "usage:\n" + kRenderUsage},
-                      HelpCall{"Sweep", {"sweep", "a.ptn", "atlas", "--help"}, "usage:\n" + kSweepUsage}),
+                      HelpCall{"Sweep", {"sweep", "a.ptn", "atlas", "--help"}, "usage:\n" + kSweepUsage},
+                      HelpCall{"CompareModels", {"compare-models", "--help"}, "usage:\n" + kCompareModelsUsage}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)
@@ -235,7 +259,12 @@ TEST(Usage, MistakesStillGoToTheErrorStreamWithStatusTwo)
     const Outcome wrong = cli({"dump", "--no-such-option"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err, "orvane-cli dump: unknown option --no-such-option\n" + kWholeUsage);
+    EXPECT_EQ(wrong.err, "orvane-cli dump: unknown option --no-such-option\nusage:\n" + kDumpUsage)
+        << "that verb's usage only";
+
+    const Outcome twice = cli({"render", "r.json", "--view", "image", "--view", "sky", "--out", "a.png"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err, "orvane-cli render: --view is given twice\nusage:\n" + kRenderUsage);
 }
 
 // A map built from the catalogue and a pattern made from the Big Dipper's

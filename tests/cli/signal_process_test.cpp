@@ -27,10 +27,11 @@ namespace {
 using testing::ScratchDir;
 
 // orvane-cli with its error stream on a pseudo-terminal, standard output
-// thrown away.
+// thrown away; with `interrupt_ignored`, started with SIGINT ignored, as a
+// shell starts a job in the background of a script.
 class TerminalProcess {
 public:
-    explicit TerminalProcess(const std::vector<std::string>& arguments)
+    explicit TerminalProcess(const std::vector<std::string>& arguments, bool interrupt_ignored = false)
     {
         int slave = -1;
         if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
@@ -44,6 +45,7 @@ public:
             ::dup2(slave, STDERR_FILENO);
             ::close(master_);
             ::close(slave);
+            if (interrupt_ignored) ::signal(SIGINT, SIG_IGN);
             ::execv(ORVANE_CLI_PATH, argv.data());
             ::_exit(127);
         }
@@ -59,6 +61,7 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Reads the terminal until `text` has appeared (true) or the process
     // has closed it or a minute has passed (false).
@@ -115,6 +118,24 @@ TEST(CliSignal, CtrlCStopsASeriesWithStatus130AndNoFiles)
     for (const QString& folder : entries(scratch.file("cache"))) {
         EXPECT_EQ(entries(scratch.file("cache/" + folder + "/spill")), QStringList()) << folder.toStdString();
     }
+}
+
+// SIGINT ignored at the start stays ignored: after it the series still
+// goes on (a heard SIGINT stops it at the next map, long before a tenth of
+// the work), until SIGTERM stops it.
+TEST(CliSignal, AnInheritedIgnoredCtrlCIsKeptIgnored)
+{
+    ScratchDir scratch;
+    qputenv("XDG_CACHE_HOME", scratch.file("cache").toLocal8Bit());
+    TerminalProcess process({"atlas", "--latitude", "0", "--from", "0", "--to", "60000", "--step", "500", "--magnitude",
+                             "6.5", "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "maps"},
+                            true);
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(process.wait_for("maps built, then written: ")) << process.shown();
+    ASSERT_EQ(::kill(process.pid(), SIGINT), 0);
+    EXPECT_TRUE(process.wait_for("(10%)")) << process.shown();
+    EXPECT_EQ(process.interrupt_and_wait(SIGTERM), 128 + SIGTERM) << process.shown();
+    EXPECT_FALSE(QFileInfo::exists("maps"));
 }
 
 // A map big enough that the search is still at its masters when Ctrl-C

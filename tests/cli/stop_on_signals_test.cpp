@@ -43,5 +43,38 @@ TEST(StopOnSignals, ASignalDuringABlockedReadLetsTheReadFinish)
     EXPECT_EQ(StopOnSignals::exit_status(), 130);
 }
 
+// A job started in the background by a script inherits an ignored SIGINT:
+// it stays ignored while the command runs and afterwards; SIGTERM still
+// asks the command to stop.
+TEST(StopOnSignals, AnIgnoredSignalStaysIgnored)
+{
+    struct sigaction before {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    {
+        const StopOnSignals stop;
+        ASSERT_EQ(std::raise(SIGINT), 0);
+        EXPECT_FALSE(StopOnSignals::stop_requested());
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(StopOnSignals::stop_requested());
+        EXPECT_EQ(StopOnSignals::exit_status(), 128 + SIGTERM);
+    }
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    sigaction(SIGINT, &before, nullptr);
+}
+
+// The status names the stop the user asked for, whatever follows it.
+TEST(StopOnSignals, TheFirstSignalGivesTheStatus)
+{
+    const StopOnSignals stop;
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(StopOnSignals::exit_status(), 130);
+}
+
 }  // namespace
 }  // namespace orvane::cli

@@ -1,6 +1,7 @@
 // orvane-cli sweep, in-process: the dated pair or the named files, the best
 // epoch on standard output, existing files refused, bad calls.
 #include "cli/cli_runner.h"
+#include "cli/sweep_inputs.h"
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "search/atlas_result_json.h"
@@ -10,6 +11,7 @@
 #include "support/scratch_dir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -21,21 +23,6 @@ using testing::Outcome;
 using testing::read_whole_file;
 using testing::ScratchDir;
 
-// In the scratch folder: "atlas/" with two maps of a small series (the
-// present first, then 20,000 years ago) and "dipper.ptn", a pattern drawn
-// about Dubhe on the present sky.
-void write_inputs(const ScratchDir& scratch)
-{
-    ASSERT_TRUE(QDir(scratch.path()).mkdir("atlas"));
-    for (const int ybp : {20000, 0}) {
-        write_map_file(*testing::real_map(3.5, 30, ybp), scratch.file("atlas/" + map_file_name_for(ybp, false)));
-    }
-    const auto present = testing::real_map(3.5, 30);
-    const MarkerTable markers =
-        testing::neighbourhood_pattern(*present, testing::star_place(*present, testing::kBenchmarkMasterHip), 5);
-    write_pattern_file({markers, std::nullopt}, scratch.file("dipper.ptn"));
-}
-
 QStringList files_in(const ScratchDir& scratch)
 {
     return QDir(scratch.path()).entryList(QDir::Files, QDir::Name);
@@ -44,7 +31,7 @@ QStringList files_in(const ScratchDir& scratch)
 TEST(SweepCommand, WritesTheDatedPairAndPrintsTheBestEpoch)
 {
     ScratchDir scratch;
-    write_inputs(scratch);
+    testing::write_sweep_inputs(scratch);
     const Outcome outcome = cli({"sweep", "dipper.ptn", "atlas"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
@@ -75,7 +62,7 @@ TEST(SweepCommand, WritesTheDatedPairAndPrintsTheBestEpoch)
 TEST(SweepCommand, WritesOnlyTheNamedFilesWithTheGivenSettings)
 {
     ScratchDir scratch;
-    write_inputs(scratch);
+    testing::write_sweep_inputs(scratch);
     const Outcome outcome = cli({"sweep", "dipper.ptn", "atlas", "--json", "out.json", "--radius", "10", "--ang-dev",
                                  "0.5", "--dist-dev", "2"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -96,8 +83,9 @@ class BadSweeps : public ::testing::TestWithParam<BadSweep> {};
 TEST_P(BadSweeps, FailWithStatusAndMessageAndWriteNothing)
 {
     ScratchDir scratch;
-    write_inputs(scratch);
+    testing::write_sweep_inputs(scratch);
     ASSERT_TRUE(QDir(scratch.path()).mkdir("empty"));
+    ASSERT_TRUE(QFile::link(scratch.path(), scratch.file("here")));
     testing::write_text_file(scratch.file("old.csv"), "theirs");
     const Outcome outcome = cli(GetParam().words);
     EXPECT_EQ(outcome.status, GetParam().status);
@@ -121,6 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {"sweep", "dipper.ptn", "atlas", "--json", "new.json", "--csv", "old.csv"},
                  1,
                  "old.csv: already exists; not overwritten"},
+        BadSweep{"OneFileForBoth",
+                 {"sweep", "dipper.ptn", "atlas", "--json", "b.json", "--csv", "b.json"},
+                 2,
+                 "orvane-cli sweep: --json b.json and --csv b.json name the same file"},
+        BadSweep{"OneFileSpeltTwoWays",
+                 {"sweep", "dipper.ptn", "atlas", "--json", "b.json", "--csv", "./empty/../b.json"},
+                 2,
+                 "orvane-cli sweep: --json b.json and --csv ./empty/../b.json name the same file"},
+        BadSweep{"OneFileThroughALinkedFolder",
+                 {"sweep", "dipper.ptn", "atlas", "--json", "here/b.json", "--csv", "b.json"},
+                 2,
+                 "orvane-cli sweep: --json here/b.json and --csv b.json name the same file"},
+        BadSweep{"JsonTwice",
+                 {"sweep", "dipper.ptn", "atlas", "--json", "a.json", "--json", "b.json"},
+                 2,
+                 "orvane-cli sweep: --json is given twice"},
         BadSweep{"EmptyFolder", {"sweep", "dipper.ptn", "empty"}, 1, "empty: no map files (Map_*.map) to search"},
         BadSweep{"MissingPattern", {"sweep", "missing.ptn", "atlas"}, 1, "missing.ptn: "}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -82,6 +82,23 @@ private slots:
         QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
     }
 
+    // The year sliders span the classic model's range, as they always did;
+    // their tooltips and the model choice's state both models' ranges, the
+    // ones orvane-cli atlas refuses beyond.
+    void the_tooltips_state_each_models_years()
+    {
+        Setup s;
+        QCOMPARE(s.page->start_scale()->to(), 60000.0);
+        QCOMPARE(s.page->end_scale()->to(), 60000.0);
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{s.page->start_scale(), s.page->end_scale(), s.page->model_box()}) {
+            QVERIFY2(widget->toolTip().contains("0 to 60,000 years before present for Linear (classic)"),
+                     qPrintable(widget->toolTip()));
+            QVERIFY2(widget->toolTip().contains("0 to 200,000 for Space motion and precession"),
+                     qPrintable(widget->toolTip()));
+        }
+    }
+
     void field_validation_data()
     {
         QTest::addColumn<QString>("field");

@@ -78,6 +78,40 @@ TEST(AtlasSettings, ASeriesWithoutEpochOrWithANegativeValueIsRefused)
     }
 }
 
+// Each model holds its own span of epochs: its last year is accepted, the
+// year after refused with the span in the message, the first epoch as the last.
+TEST(AtlasSettings, AnEpochBeyondTheModelsRangeIsRefused)
+{
+    struct RangeCase {
+        PositionModel model;
+        int ybp_min;
+        int ybp_max;
+        const char* message;  // nullptr: accepted
+    };
+    const RangeCase cases[] = {
+        {PositionModel::Classic, 0, 60'000, nullptr},
+        {PositionModel::Classic, 0, 60'001,
+         "the last epoch, 60001, is beyond the classic model's range: 0 to 60,000 years before present"},
+        {PositionModel::Classic, 60'001, 60'001,
+         "the first epoch, 60001, is beyond the classic model's range: 0 to 60,000 years before present"},
+        {PositionModel::Rigorous, 200'000, 200'000, nullptr},
+        {PositionModel::Rigorous, 0, 1'000'000,
+         "the last epoch, 1000000, is beyond the rigorous model's range: 0 to 200,000 years before present"},
+    };
+    for (const RangeCase& c : cases) {
+        const SeriesSettings settings{
+            .latitude = 45, .ybp_min = c.ybp_min, .ybp_max = c.ybp_max, .mag_limit = 4.5, .model = c.model};
+        try {
+            const AtlasParameters parameters = AtlasParameters::of(settings);
+            EXPECT_EQ(c.message, nullptr) << "accepted " << c.ybp_max;
+            EXPECT_EQ(parameters.ybp_max, c.ybp_max);
+        } catch (const Error& error) {
+            ASSERT_NE(c.message, nullptr) << error.what();
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
 TEST(AtlasNames, DefaultFolderAndKeys)
 {
     AtlasOptions options;
