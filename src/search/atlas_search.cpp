@@ -1,9 +1,9 @@
 #include "atlas_search.h"
 
 #include "common/error.h"
+#include "common/ordered_parallel.h"
 #include "common/regular_file.h"
 #include "match_search.h"
-#include "ordered_parallel.h"
 #include "pattern_geometry.h"
 #include "starmap/map_file.h"
 

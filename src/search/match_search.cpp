@@ -1,8 +1,8 @@
 #include "match_search.h"
 
 #include "common/error.h"
+#include "common/ordered_parallel.h"
 #include "fast_match_search.h"
-#include "ordered_parallel.h"
 #include "plain_match_search.h"
 
 #include <algorithm>

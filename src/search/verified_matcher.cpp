@@ -2,7 +2,7 @@
 
 #include "brute_force_matcher.h"
 #include "common/error.h"
-#include "ordered_parallel.h"
+#include "common/ordered_parallel.h"
 #include "pattern_geometry.h"
 #include "sky_cap_index.h"
 #include "starmap/sky_geometry.h"

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
+#include "common/ordered_parallel.h"
 #include "common/regular_file.h"
 #include "common/save_file.h"
 #include "map_file.h"
@@ -14,11 +15,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
 namespace orvane {
@@ -237,45 +236,35 @@ void Atlas::build_all(const Catalogue& catalogue)
     spill_ = std::make_unique<SpillFolder>(options_.spill_root.isEmpty() ? SpillFolder::default_root()
                                                                          : options_.spill_root);
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned thread_count =
+    const unsigned threads =
         std::min<unsigned>(options_.threads == 0 ? hardware : options_.threads, static_cast<unsigned>(atlas.size()));
-
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::exception_ptr> errors(atlas.size());
-    std::mutex progress_mutex;
     std::size_t done = 0;
-
-    auto work = [&] {
-        for (std::size_t i = next++; i < atlas.size() && !failed; i = next++) {
+    // A map's failure is handed on as its result, in epoch order, so that the
+    // earliest epoch's is the one reported, as a serial build would.
+    const auto build = [&](std::size_t i) -> std::exception_ptr {
+        try {
+            stop_if_cancelled();
             try {
-                stop_if_cancelled();
-                try {
-                    build_entry(catalogue, i);
-                } catch (const Cancelled&) {
-                    stop_if_cancelled();  // the series' own message, wherever the stop was seen
-                    throw;
-                }
-                std::lock_guard lock(progress_mutex);
-                ++done;
-                if (options_.progress) options_.progress(atlas[i].key, done, atlas.size());
-            } catch (...) {
-                errors[i] = std::current_exception();
-                failed = true;
+                build_entry(catalogue, i);
+            } catch (const Cancelled&) {
+                stop_if_cancelled();  // the series' own message, wherever the stop was seen
+                throw;
             }
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
         }
     };
-    std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < thread_count; ++t) pool.emplace_back(work);
-    work();
-    pool.clear();
-
-    // Report the failure of the earliest epoch, as a serial build would.
-    for (const auto& error : errors) {
-        if (error) {
-            spill_.reset();
-            std::rethrow_exception(error);
-        }
+    const auto count = [&](std::size_t i, const std::exception_ptr& failure) {
+        if (failure) std::rethrow_exception(failure);
+        ++done;
+        if (options_.progress) options_.progress(atlas[i].key, done, atlas.size());
+    };
+    try {
+        ordered_parallel_for<std::exception_ptr>(atlas.size(), threads, 4 * std::size_t{threads}, build, count);
+    } catch (...) {
+        spill_.reset();  // once every worker has ended
+        throw;
     }
 }
 
