@@ -5,7 +5,9 @@
 #   2. every fuzzer built with clang (build-fuzz/) and run for 60 seconds on a
 #      copy of its seed corpus tests/fuzz/<area>/corpus/<fuzzer>/, as many at
 #      once as there are cores;
-#   3. the code style: clang-format --dry-run --Werror over src, tests and bench.
+#   3. the code style: clang-format --dry-run --Werror over src, tests and bench;
+#   4. the layers: no include under src/ points up the layers of
+#      docs/architecture.md, or across them where its arrows do not allow it.
 # Installs what is missing first. Every check runs even when an earlier one
 # fails; the script fails when any of them did. Arguments name a subset
 # (e.g. `check.sh code_style`); ORVANE_FUZZ_SECONDS shortens the fuzzing. A fuzzer's findings are kept
@@ -86,8 +88,12 @@ code_style() {
     xargs -0 clang-format --dry-run --Werror
 }
 
+layers() {
+  python3 scripts/lib/check_layers.py
+}
+
 checks=("$@")
-[ ${#checks[@]} -gt 0 ] || checks=(sanitized_suite fuzzers code_style)
+[ ${#checks[@]} -gt 0 ] || checks=(sanitized_suite fuzzers code_style layers)
 for check in "${checks[@]}"; do
   echo "== check.sh: $check" >&2
   "$check" || failures+=("$check")
