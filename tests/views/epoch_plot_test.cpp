@@ -156,6 +156,7 @@ const HostileCase kHostileCases[] = {
     {"FitsNegative", series_with_fit(-1e307)},
     {"FitsInfinite", series_with_fit(kInfinity)},
     {"FitsNotANumber", series_with_fit(std::nan(""))},
+    {"OneEpoch", {epoch(4000, 7, 0.03)}},
     {"OneEpochOverflowingFit", {epoch(4000, 7, 1e307)}},
     {"AllEpochsAtOneYear", {epoch(2000, 1, 0.01), epoch(2000, 2, 0.02), epoch(2000, 3, 0.03)}},
     {"YearsAtTheIntegerExtremes", {epoch(INT_MIN, 1, 0.01), epoch(0, 2, 0.02), epoch(INT_MAX, 3, 0.03)}},
