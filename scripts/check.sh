@@ -4,7 +4,10 @@
 #      (build-asan/), every test run;
 #   2. every fuzzer built with clang (build-fuzz/) and run for 60 seconds on a
 #      copy of its seed corpus tests/fuzz/<area>/corpus/<fuzzer>/, as many at
-#      once as there are cores;
+#      once as there are cores: one per file reader, the views fuzzer
+#      (tests/fuzz/views/), which draws every view of what the result readers
+#      accept, and the verified matcher's three methods against each other.
+#      An input that takes more than 20 seconds or 2 GB fails the run;
 #   3. the code style: clang-format --dry-run --Werror over src, tests and bench;
 #   4. the layers: no include under src/ points up the layers of
 #      docs/architecture.md, or across them where its arrows do not allow it.
@@ -49,7 +52,7 @@ run_fuzzer() {
   echo "== $name: ${FUZZ_SECONDS} s on $(ls "$scratch" | wc -l) seed(s)" >&2
   status=0
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "build-fuzz/tests/fuzz/$area/$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+    "build-fuzz/tests/fuzz/$area/$name" -max_total_time="$FUZZ_SECONDS" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="build-fuzz/findings/$name/" "$scratch" >"build-fuzz/findings/$name.log" 2>&1 || status=$?
   rm -rf "$scratch"
   if [ "$status" -ne 0 ]; then
@@ -57,7 +60,7 @@ run_fuzzer() {
     echo "check.sh: $name failed (status $status); its input is in build-fuzz/findings/$name/" >&2
     return 1
   fi
-  tail -n 1 "build-fuzz/findings/$name.log" >&2
+  grep -E "^Done [0-9]+ runs" "build-fuzz/findings/$name.log" | tail -n 1 >&2
 }
 
 fuzzers() {

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,9 +142,15 @@ void render_result(const OpenedResult& result, const std::string& result_name, c
     export_scene(*scene, QString::fromStdString(request.out), request.size);
 }
 
-void render_epochs(const AtlasResult& result, const RenderRequest& request)
+void render_epochs(const AtlasResult& result, const std::string& result_name, const RenderRequest& request)
 {
-    export_scene(*make_epoch_scene(result), QString::fromStdString(request.out), request.size);
+    std::unique_ptr<QGraphicsScene> scene;
+    try {
+        scene = make_epoch_scene(result);
+    } catch (const Error& error) {
+        throw Error(result_name + ": " + error.what());
+    }
+    export_scene(*scene, QString::fromStdString(request.out), request.size);
 }
 
 // Draws one view of one candidate of a result file (its JSON sidecar), or
@@ -168,7 +175,7 @@ int run_render(const std::vector<std::string>& words)
     if (request.view) {
         render_result(open_result(QString::fromStdString(path)), path, request);
     } else {
-        render_epochs(read_atlas_result_file(QString::fromStdString(path)), request);
+        render_epochs(read_atlas_result_file(QString::fromStdString(path)), path, request);
     }
     return 0;
 }

@@ -29,8 +29,10 @@ struct RenderRequest {
 // be written. Needs a QApplication.
 void render_result(const OpenedResult& result, const std::string& result_name, const RenderRequest& request);
 
-// Draws the epoch curve of an atlas result to request.out. Needs a
-// QApplication.
-void render_epochs(const AtlasResult& result, const RenderRequest& request);
+// Draws the epoch curve of an atlas result to request.out. Throws Error
+// naming `result_name` (the atlas result) when the curve cannot be drawn (a
+// result without an epoch), and naming the output file when it cannot be
+// written. Needs a QApplication.
+void render_epochs(const AtlasResult& result, const std::string& result_name, const RenderRequest& request);
 
 }  // namespace orvane::cli

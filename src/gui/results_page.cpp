@@ -173,6 +173,17 @@ QTableWidget* candidate_table()
     return table;
 }
 
+// The epoch curve of the atlas result at `path`; a curve that cannot be
+// drawn (a result without an epoch) is an error naming the file.
+std::unique_ptr<QGraphicsScene> epoch_scene_of(const QString& path, const AtlasResult& atlas)
+{
+    try {
+        return make_epoch_scene(atlas);
+    } catch (const Error& error) {
+        throw Error(path.toStdString() + ": " + error.what());
+    }
+}
+
 }  // namespace
 
 ResultsPage::ResultsPage(QWidget* location, App& controller)
@@ -325,7 +336,7 @@ void ResultsPage::open_results()
 void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
 {
     status_->clear();
-    auto scene = make_epoch_scene(atlas);
+    auto scene = epoch_scene_of(path, atlas);
     std::optional<std::size_t> best;
     if (const AtlasEpoch* epoch = best_epoch(atlas)) best = static_cast<std::size_t>(epoch - atlas.epochs.data());
     // The best epoch is opened first: a failure leaves the page as it was.

@@ -4,6 +4,7 @@
 #include "views/epoch_plot.h"
 
 #include "common/error.h"
+#include "views/axis_values.h"
 #include "views/result_scenes.h"
 #include "views/scene_text.h"
 
@@ -84,9 +85,10 @@ double tick_step(double span)
 }
 
 // A whole number with a space between groups of three digits: "12 000".
-QString grouped(long long value)
+// Taken as a double, so that no count or tick value is out of its range.
+QString grouped(double value)
 {
-    QString digits = QString::number(value < 0 ? -value : value);
+    QString digits = QString::number(std::abs(value), 'f', 0);
     for (qsizetype place = digits.size() - 3; place > 0; place -= 3) digits.insert(place, QLatin1Char(' '));
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
@@ -107,6 +109,11 @@ struct AxisScale {
     double last_tick = high;
 
     double operator()(double value) const { return from + (value - low) / (high - low) * (to - from); }
+
+    // Where a data value is drawn: a value beyond the axis (one that the
+    // axis fell back from, see value_axis) stands at its end, so that every
+    // mark stays on the plot.
+    double pinned(double value) const { return (*this)(std::isnan(value) ? low : std::clamp(value, low, high)); }
 };
 
 // The time axis: present (the smallest ybp) at the left, with a margin on
@@ -122,11 +129,24 @@ AxisScale time_axis(std::span<const EpochPoint> epochs)
             kPlotArea.right(),          middle - span / 2,          middle + span / 2};
 }
 
-// A vertical axis from 0 to a round value at or above `largest`.
-AxisScale value_axis(double largest, double step)
+// A vertical axis with its tick step.
+struct SteppedAxis {
+    AxisScale scale;
+    double step;
+};
+
+// A vertical axis from 0 to a round value at or above `largest`, ticked at
+// `step`. When those numbers make no axis of a handful of ticks (a largest
+// value or a step that is not finite, a step that fell to zero or below
+// the normal range), the axis from 0 to `fallback_step`, as for a largest
+// value of 0.
+SteppedAxis value_axis(double largest, double step, double fallback_step)
 {
     const double top = std::max(step, std::ceil(largest / step) * step);
-    return {0, top, kPlotArea.bottom(), kPlotArea.top()};
+    if (!std::isnormal(step) || step < 0 || !std::isfinite(top) || top / step > kMostTicks + 1) {
+        return {{0, fallback_step, kPlotArea.bottom(), kPlotArea.top()}, fallback_step};
+    }
+    return {{0, top, kPlotArea.bottom(), kPlotArea.top()}, step};
 }
 
 QGraphicsLineItem* add_line(QGraphicsItem& parent, QLineF line, const QPen& pen, Layer layer)
@@ -144,13 +164,11 @@ void add_time_axis(QGraphicsItem& plot, const AxisScale& time)
     const QPen axis_pen(kAxisColour, 1.2);
     add_line(plot, {kPlotArea.bottomLeft(), kPlotArea.bottomRight()}, axis_pen, Axes);
     const double step = tick_step(time.last_tick - time.first_tick);
-    for (double value = std::ceil(time.first_tick / step) * step; value <= time.last_tick + step * 1e-9;
-         value += step) {
+    for (const double value : multiples_between(time.first_tick, time.last_tick, step, 1e-9)) {
         const double x = time(value);
         add_line(plot, {x, kPlotArea.top(), x, kPlotArea.bottom()}, QPen(kGridColour, 1), GridLayer);
         add_line(plot, {x, kPlotArea.bottom(), x, kPlotArea.bottom() + 5}, axis_pen, Axes);
-        add_label(plot, grouped(std::llround(value)), font, kAxisColour, {x, kPlotArea.bottom() + 5}, LabelSide::Below,
-                  2);
+        add_label(plot, grouped(value), font, kAxisColour, {x, kPlotArea.bottom() + 5}, LabelSide::Below, 2);
     }
     add_label(plot, QStringLiteral("Years before present"), label_font(kTitlePixels), kAxisColour,
               {kPlotArea.center().x(), kPlotArea.bottom() + 32}, LabelSide::Below, 2);
@@ -159,8 +177,7 @@ void add_time_axis(QGraphicsItem& plot, const AxisScale& time)
 // A vertical axis at one side of the plot: its line, ticks and their
 // values, its title above it, and (for the left one) the grid.
 struct ValueAxis {
-    const AxisScale& scale;
-    double step;
+    const SteppedAxis& axis;
     bool left;  // at the plot's left; else at its right
     QColor colour;
     QString title;
@@ -175,8 +192,9 @@ void add_value_axis(QGraphicsItem& plot, const ValueAxis& axis)
     const double outward = axis.left ? -5 : 5;
     const LabelSide side = axis.left ? LabelSide::Left : LabelSide::Right;
     add_line(plot, {x, kPlotArea.bottom(), x, kPlotArea.top()}, axis_pen, Axes);
-    for (double value = 0; value <= axis.scale.high + axis.step * 1e-9; value += axis.step) {
-        const double y = axis.scale(value);
+    const AxisScale& scale = axis.axis.scale;
+    for (const double value : multiples_between(0, scale.high, axis.axis.step, 1e-9)) {
+        const double y = scale(value);
         if (axis.left) add_line(plot, {kPlotArea.left(), y, kPlotArea.right(), y}, QPen(kGridColour, 1), GridLayer);
         add_line(plot, {x + outward, y, x, y}, axis_pen, Axes);
         add_label(plot, axis.text(value), font, axis.colour, {x + outward, y}, side, 2);
@@ -192,15 +210,15 @@ void add_record_bars(QGraphicsItem& plot, std::span<const EpochPoint> epochs, co
 {
     const double width = std::clamp(0.5 * kPlotArea.width() / static_cast<double>(epochs.size()), 1.5, 18.0);
     for (std::size_t i = 0; i < epochs.size(); ++i) {
-        const double x = time(epochs[i].ybp);
-        const double top = records(static_cast<double>(epochs[i].complete_records));
+        const double x = time.pinned(epochs[i].ybp);
+        const double top = records.pinned(static_cast<double>(epochs[i].complete_records));
         auto* bar = new QGraphicsRectItem(QRectF(x - width / 2, top, width, kPlotArea.bottom() - top), &plot);
         bar->setPen(Qt::NoPen);
         bar->setBrush(kRecordsColour);
         bar->setZValue(Bars);
         tag(*bar, SceneMark::EpochRecords, i);
         bar->setToolTip(QStringLiteral("%1 BP: %2 complete records")
-                            .arg(grouped(epochs[i].ybp), grouped(static_cast<long long>(epochs[i].complete_records))));
+                            .arg(grouped(epochs[i].ybp), grouped(static_cast<double>(epochs[i].complete_records))));
     }
 }
 
@@ -217,7 +235,7 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
     bool drawing = false;
     const double radius = epochs.size() > 60 ? 3 : 4.5;
     for (const std::size_t i : order) {
-        const double x = time(epochs[i].ybp);
+        const double x = time.pinned(epochs[i].ybp);
         if (!epochs[i].best_rms_fraction) {
             drawing = false;
             const QPen cross(kEmptyColour, 1.5);
@@ -227,7 +245,7 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
                 SceneMark::EpochEmpty, i);
             continue;
         }
-        const QPointF point(x, fit(*epochs[i].best_rms_fraction));
+        const QPointF point(x, fit.pinned(*epochs[i].best_rms_fraction));
         drawing ? path.lineTo(point) : path.moveTo(point);
         drawing = true;
         auto* dot =
@@ -249,7 +267,7 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
 void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, const AxisScale& time,
               const AxisScale& fit)
 {
-    const QPointF point(time(epoch.ybp), fit(*epoch.best_rms_fraction));
+    const QPointF point(time.pinned(epoch.ybp), fit.pinned(*epoch.best_rms_fraction));
     constexpr double kRing = 9;
     auto* ring = new QGraphicsEllipseItem(QRectF(point - QPointF(kRing, kRing), QSizeF(2 * kRing, 2 * kRing)), &plot);
     ring->setPen(QPen(kBestColour, 2.2));
@@ -289,21 +307,19 @@ std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result)
         most_records = std::max(most_records, epoch.complete_records);
     }
     const AxisScale time = time_axis(epochs);
-    const double fit_step = tick_step(110 * worst_fit) / 100;  // round in percent
-    const AxisScale fit = value_axis(worst_fit * 1.1, fit_step);
-    const double records_step = std::max(1.0, tick_step(static_cast<double>(most_records)));
-    const AxisScale records = value_axis(static_cast<double>(most_records), records_step);
+    // Fits in round steps of percent; 0 to 1 % when no step holds them.
+    const SteppedAxis fit = value_axis(worst_fit * 1.1, tick_step(110 * worst_fit) / 100, 0.01);
+    const double most = static_cast<double>(most_records);
+    const SteppedAxis records = value_axis(most, std::max(1.0, tick_step(most)), 1);
 
     add_time_axis(*plot, time);
-    add_value_axis(
-        *plot, {fit, fit_step, true, kFitColour, QStringLiteral("Best fit (rms, % of the pattern's size)"), percent});
-    add_value_axis(*plot, {records, records_step, false, kRecordsText, QStringLiteral("Complete records"),
-                           [](double value) { return grouped(std::llround(value)); }});
-    add_record_bars(*plot, epochs, time, records);
-    add_fit_curve(*plot, epochs, time, fit);
+    add_value_axis(*plot, {fit, true, kFitColour, QStringLiteral("Best fit (rms, % of the pattern's size)"), percent});
+    add_value_axis(*plot, {records, false, kRecordsText, QStringLiteral("Complete records"), grouped});
+    add_record_bars(*plot, epochs, time, records.scale);
+    add_fit_curve(*plot, epochs, time, fit.scale);
     if (const AtlasEpoch* best = best_epoch(result)) {
         const auto index = static_cast<std::size_t>(best - result.epochs.data());
-        add_best(*plot, epochs[index], index, time, fit);
+        add_best(*plot, epochs[index], index, time, fit.scale);
     }
     return scene;
 }

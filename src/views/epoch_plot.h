@@ -18,8 +18,11 @@ inline constexpr int kEpochKey = 3;
 // rms_fraction (as a percentage of the pattern's size) against the epoch
 // in years before present, present at the left; the best epoch (best_epoch)
 // ringed and named; the count of complete records as bars on a second axis
-// at the right; epochs without a candidate marked on the time axis. Throws
-// Error when the result has no epoch.
+// at the right; epochs without a candidate marked on the time axis. Fits or
+// counts that no axis of round steps holds (overflowing, subnormal, not
+// finite) get the axis drawn for zeros, with their marks at its end, so that
+// any result draws in bounded time. Throws Error when the result has no
+// epoch (the caller names the file).
 std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "sky_grid.h"
 
+#include "axis_values.h"
 #include "result_scenes.h"
 #include "scene_text.h"
 
@@ -83,14 +84,6 @@ double step_for(double span, const std::array<double, N>& steps)
     return steps.back();
 }
 
-// The multiples of `step` in [low, high].
-std::vector<double> multiples(double low, double high, double step)
-{
-    std::vector<double> values;
-    for (double k = std::ceil(low / step); k * step <= high; ++k) values.push_back(k * step);
-    return values;
-}
-
 // A line through the positions `at(t)` for t from 0 to 1, and its sample
 // points that fall on the chart.
 struct GridLine {
@@ -162,7 +155,7 @@ std::vector<QRectF> add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, c
     const double margin = 0.6 * font.pixelSize();
 
     for (const double de :
-         multiples(range.de_min, range.de_max, step_for(range.de_max - range.de_min, kDeclinationSteps))) {
+         multiples_between(range.de_min, range.de_max, step_for(range.de_max - range.de_min, kDeclinationSteps))) {
         if (std::abs(de) >= 90) continue;
         const GridLine line = trace(chart, [&](double t) { return SkyPosition{ra_low + t * (ra_high - ra_low), de}; });
         add_line(parent, line);
@@ -173,7 +166,7 @@ std::vector<QRectF> add_sky_grid(QGraphicsItem& parent, const SkyChart& chart, c
                              LabelSide::Right, taken);
         }
     }
-    for (const double ra : multiples(ra_low, ra_high, step_for(ra_high - ra_low, kRightAscensionSteps))) {
+    for (const double ra : multiples_between(ra_low, ra_high, step_for(ra_high - ra_low, kRightAscensionSteps))) {
         const GridLine line = trace(chart, [&](double t) { return SkyPosition{ra, de_low + t * (de_high - de_low)}; });
         add_line(parent, line);
         const auto lowest = std::max_element(line.visible.begin(), line.visible.end(),

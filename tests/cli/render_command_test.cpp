@@ -132,11 +132,9 @@ TEST(RenderCommand, AResultItCannotOpenIsAnErrorNamingIt)
     EXPECT_FALSE(QFile::exists("a.png"));
 }
 
-// --view epochs draws the curve of an atlas result at the size asked; it
-// takes no candidate, and a single search's sidecar is no atlas result.
-TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
+// An atlas result of two epochs, the first with a candidate.
+AtlasResult two_epoch_atlas()
 {
-    ScratchDir scratch;
     const std::vector<SidecarStar> stars = {{"1", 10, 20, 54061, "Dubhe (α UMa)", 1.8, 165.9, 61.8, 0.5},
                                             {"2", 30, 40, 53910, "Merak (β UMa)", 2.3, 165.5, 56.4, 0.5},
                                             {"3", 55, 5, 58001, "Phecda (γ UMa)", 2.4, 178.5, 53.7, 0.5}};
@@ -151,11 +149,22 @@ TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
          {1000, "Map_1k BP.map", 15, 0, std::nullopt}},
         {},
     };
-    {
-        QFile file("sweep.json");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(atlas_result_json(atlas)));
-    }
+    return atlas;
+}
+
+void write_atlas_result(const QString& path, const AtlasResult& atlas)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(atlas_result_json(atlas)));
+}
+
+// --view epochs draws the curve of an atlas result at the size asked; it
+// takes no candidate, and a single search's sidecar is no atlas result.
+TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
+{
+    ScratchDir scratch;
+    write_atlas_result("sweep.json", two_epoch_atlas());
     const testing::Outcome drawn =
         testing::cli({"render", "sweep.json", "--view", "epochs", "--out", "epochs.png", "--size", "500x260"});
     EXPECT_EQ(drawn.status, 0) << drawn.err;
@@ -172,6 +181,21 @@ TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("--view epochs draws the whole atlas"), std::string::npos) << usage.err;
     EXPECT_FALSE(QFile::exists("x.png"));
+}
+
+// An atlas result of no map has no epoch to draw: the error names the file,
+// as the reader's do, and nothing is drawn.
+TEST(RenderCommand, AnAtlasResultWithoutAnEpochIsAnErrorNamingIt)
+{
+    ScratchDir scratch;
+    AtlasResult empty = two_epoch_atlas();
+    empty.maps.clear();
+    empty.epochs.clear();
+    write_atlas_result("empty.json", empty);
+    const testing::Outcome drawn = testing::cli({"render", "empty.json", "--view", "epochs", "--out", "epochs.png"});
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_EQ(drawn.err, "empty.json: the atlas result has no epoch to plot\n");
+    EXPECT_FALSE(QFile::exists("epochs.png"));
 }
 
 }  // namespace

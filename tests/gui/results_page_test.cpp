@@ -478,6 +478,23 @@ private slots:
         QVERIFY(!s.page->epochs_view()->isVisibleTo(s.page));
     }
 
+    void an_atlas_result_without_an_epoch_fails_naming_the_file()
+    {
+        testing::ScratchDir scratch;
+        AtlasResult empty = small_sky_atlas();
+        empty.maps.clear();
+        empty.epochs.clear();
+        testing::write_text_file("empty-atlas.json", atlas_result_json(empty));
+        Setup s;
+        s.dialogs->paths = {"empty-atlas.json"};
+        testing::CapturedStream errors(std::cerr);
+        s.entry("Open Results...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
+        QVERIFY(s.page->status()->label_failure()->text().startsWith("Failed: empty-atlas.json: "));
+        QVERIFY(errors.text().find("empty-atlas.json: the atlas result has no epoch to plot") != std::string::npos);
+        QVERIFY(!s.page->atlas());
+    }
+
     void exports_need_a_chosen_candidate()
     {
         Setup s;

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -126,6 +130,82 @@ TEST(EpochScene, OneEpochOrNoneWithACandidateStillDraws)
     const auto empty = make_epoch_scene(atlas({epoch(0, 0, std::nullopt), epoch(500, 0, std::nullopt)}));
     EXPECT_TRUE(marks(*empty, SceneMark::BestEpoch).empty());
     EXPECT_THROW(make_epoch_scene(atlas({})), Error);
+}
+
+// Results that no search writes but a file can hold (or a reader may yet
+// let through): the scene still builds, with a handful of items per epoch
+// and a handful of ticks, instead of running until memory runs out.
+struct HostileCase {
+    std::string name;
+    std::vector<AtlasEpoch> epochs;
+};
+
+std::vector<AtlasEpoch> series_with_fit(std::optional<double> rms_fraction)
+{
+    return {epoch(0, 3, rms_fraction), epoch(500, 2, rms_fraction), epoch(1000, 1, rms_fraction)};
+}
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+const std::size_t kMostRecords = std::numeric_limits<std::size_t>::max();
+
+const HostileCase kHostileCases[] = {
+    {"OneFitOverflowsTheAxis", {epoch(0, 3, 0.01), epoch(500, 2, 1e307), epoch(1000, 1, 0.02)}},
+    {"EveryFitSubnormal", series_with_fit(5e-324)},
+    {"EveryFitZero", series_with_fit(0)},
+    {"FitsHugeButFinite", series_with_fit(1e306)},
+    {"FitsNegative", series_with_fit(-1e307)},
+    {"FitsInfinite", series_with_fit(kInfinity)},
+    {"FitsNotANumber", series_with_fit(std::nan(""))},
+    {"OneEpoch", {epoch(4000, 7, 0.03)}},
+    {"OneEpochOverflowingFit", {epoch(4000, 7, 1e307)}},
+    {"AllEpochsAtOneYear", {epoch(2000, 1, 0.01), epoch(2000, 2, 0.02), epoch(2000, 3, 0.03)}},
+    {"YearsAtTheIntegerExtremes", {epoch(INT_MIN, 1, 0.01), epoch(0, 2, 0.02), epoch(INT_MAX, 3, 0.03)}},
+    {"HugeCompleteRecords", {epoch(0, kMostRecords, 0.01), epoch(500, kMostRecords - 1, std::nullopt)}},
+};
+
+class HostileEpochScene : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileEpochScene, BuildsWithABoundedNumberOfItems)
+{
+    const std::vector<AtlasEpoch>& epochs = GetParam().epochs;
+    const auto scene = make_epoch_scene(atlas(epochs));
+    // Per epoch a bar, a point or a cross, their tooltips' items; beside
+    // them three axes of a handful of ticks (a line, a grid line, a label
+    // each), titles and the best epoch's ring and words.
+    EXPECT_LE(scene->items().size(), 3 * epochs.size() + 120);
+    EXPECT_EQ(marks(*scene, SceneMark::EpochRecords).size(), epochs.size());
+    for (QGraphicsItem* item : scene->items()) {
+        const QRectF box = item->sceneBoundingRect();
+        EXPECT_TRUE(std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.width()) &&
+                    std::isfinite(box.height()))
+            << "an item's bounds are not finite";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EpochScene, HostileEpochScene, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& test) { return test.param.name; });
+
+TEST(EpochScene, AFitTooSmallOrTooLargeForAnyStepGetsTheAxisOfZeroFits)
+{
+    const auto zero = make_epoch_scene(atlas(series_with_fit(0)));
+    EXPECT_TRUE(has_label(*zero, "0.0 %"));
+    EXPECT_TRUE(has_label(*zero, "1.0 %"));
+    for (const double rms_fraction : {5e-324, 1e307}) {
+        const auto scene = make_epoch_scene(atlas(series_with_fit(rms_fraction)));
+        EXPECT_TRUE(has_label(*scene, "0.0 %")) << rms_fraction;
+        EXPECT_TRUE(has_label(*scene, "1.0 %")) << rms_fraction;
+        // The points stand inside the plot, at its top for the huge fit.
+        for (QGraphicsItem* point : marks(*scene, SceneMark::EpochFit)) {
+            EXPECT_TRUE(zero->sceneRect().contains(centre_of(*point))) << rms_fraction;
+        }
+    }
+}
+
+TEST(EpochScene, RecordCountsBeyondTheLargestIntegerStillGetTheirRoundTicks)
+{
+    const auto scene = make_epoch_scene(atlas({epoch(0, kMostRecords, 0.01)}));
+    EXPECT_TRUE(has_label(*scene, "10 000 000 000 000 000 000"));
+    EXPECT_TRUE(has_label(*scene, "20 000 000 000 000 000 000"));
 }
 
 }  // namespace

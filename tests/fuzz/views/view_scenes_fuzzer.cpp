@@ -1,0 +1,92 @@
+#include "common/error.h"
+#include "search/atlas_result_json.h"
+#include "search/opened_result.h"
+#include "search/result_sidecar.h"
+#include "search/sidecar_json.h"
+#include "support/small_sky.h"
+#include "views/epoch_plot.h"
+#include "views/result_scenes.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// The scenes need a QApplication (fonts, pixmaps), on the offscreen
+// platform as `orvane-cli render` makes it: there is no display.
+void start_application()
+{
+    static int argc = 1;
+    static char name[] = "view_scenes_fuzzer";
+    static char* argv[] = {name, nullptr};
+    static const std::unique_ptr<QApplication> application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Hostile numbers make Qt warn (points it cannot draw); thousands
+        // of lines a second would only slow the fuzzing.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+}
+
+// The result as the Results page holds it, over a small map, with a small
+// image when the sidecar says the pattern has one.
+orvane::OpenedResult opened(orvane::ResultSidecar sidecar)
+{
+    static const auto map = std::make_shared<const orvane::Map>(orvane::testing::small_sky_map());
+    std::optional<QImage> image;
+    if (sidecar.pattern.image) {
+        image = QImage(32, 24, QImage::Format_RGB32);
+        image->fill(Qt::darkGray);
+    }
+    return {QString(), std::move(sidecar), std::move(image), map};
+}
+
+void draw_every_candidate(const orvane::OpenedResult& result)
+{
+    using orvane::SidecarRanking;
+    for (const SidecarRanking ranking : {SidecarRanking::Verified, SidecarRanking::Distance, SidecarRanking::Angle}) {
+        if (ranking == SidecarRanking::Verified && !result.sidecar.by_verified) continue;
+        for (const orvane::SidecarCandidate& candidate : orvane::ranked_candidates(result.sidecar, ranking)) {
+            for (const orvane::ResultView view : {orvane::ResultView::Image, orvane::ResultView::Sky}) {
+                try {
+                    static_cast<void>(orvane::make_result_scene(view, result, candidate));
+                } catch (const orvane::Error&) {
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// fontconfig, which Qt asks for the labels' fonts, drops patterns it made
+// for a new font without freeing them; LeakSanitizer would report them as
+// the views' on the first inputs that draw one.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// Any bytes that a result reader accepts draw, in every view, in bounded time
+// and memory: the epoch curve of an atlas result, the image and sky views of
+// every candidate of a sidecar. A scene builder may refuse a result with an
+// orvane::Error, never hang, crash or grow without bound.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    start_application();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        const orvane::AtlasResult atlas = orvane::parse_atlas_result(bytes, QStringLiteral("fuzz.json"));
+        static_cast<void>(orvane::make_epoch_scene(atlas));
+    } catch (const orvane::Error&) {
+    }
+    try {
+        draw_every_candidate(opened(orvane::parse_sidecar(bytes, QStringLiteral("fuzz.json"))));
+    } catch (const orvane::Error&) {
+    }
+    return 0;
+}
