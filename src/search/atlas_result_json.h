@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,10 @@ inline constexpr int kAtlasResultVersion = 1;
 // Larger files are refused before they are read: 121 epochs of even a
 // thousand markers stay far below it.
 inline constexpr std::int64_t kMaxAtlasResultBytes = 64 * 1024 * 1024;
+// The most epochs (and maps) an atlas result holds: a series of step 1
+// across the rigorous model's whole range, 0 to 200,000 years before
+// present. A reader refuses more before it reads any epoch.
+inline constexpr std::size_t kMaxAtlasEpochs = 200'001;
 
 // The JSON document: keys in the documented order, indented two spaces a
 // level, UTF-8, doubles in their shortest round-trip text. Throws Error
@@ -37,8 +42,10 @@ std::string atlas_result_csv(const AtlasResult& result);
 // type (but "atlas.model", absent from files written before it existed,
 // which then read as classic); the markers "1" to "N" in order; an epoch per map read, in the
 // order of atlas.maps and naming the same file, at non-decreasing epochs;
-// a best candidate (rank 1, in the verified ranking's form) exactly when
-// the epoch has candidates. Keys it does not know are ignored. Throws
+// a best candidate (rank 1, in the verified ranking's form, read as the
+// sidecar reads a candidate) exactly when the epoch has candidates; at most
+// kMaxAtlasEpochs maps and epochs; "tool", the pattern and the settings as
+// the sidecar reader takes them. Keys it does not know are ignored. Throws
 // Error naming `file_name` and the place: "line 3, column 7: ..." for text
 // that is not JSON, "epochs[3].best.stars[2].hip: ..." for a value.
 AtlasResult parse_atlas_result(const QByteArray& bytes, const QString& file_name);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include "json_value_reader.h"
 #include "sidecar_json_parts.h"
+#include "tolerances.h"
 
 #include <limits>
 
@@ -22,7 +23,7 @@ public:
     {
         check_format(root, kAtlasResultFormat, kAtlasResultVersion, "an atlas result file", "atlas result file");
         AtlasResult result;
-        result.tool = text(member(root, "", "tool"), "tool");
+        result.tool = read_tool(*this, root);
         result.created = text(member(root, "", "created"), "created");
         result.pattern = read_sidecar_pattern(*this, object(member(root, "", "pattern"), "pattern"));
         atlas(object(member(root, "", "atlas"), "atlas"), result);
@@ -45,6 +46,7 @@ private:
     {
         result.folder = non_empty_text(object, "atlas", "path");
         const QJsonArray maps = array(member(object, "atlas", "maps"), "atlas.maps");
+        check_epoch_count(maps, "atlas.maps");
         result.maps.reserve(std::size_t(maps.size()));
         for (qsizetype i = 0; i < maps.size(); ++i) {
             const std::string at = json_item("atlas.maps", i);
@@ -54,23 +56,20 @@ private:
         result.model = read_position_model(*this, object, "atlas");
     }
 
-    double positive(const QJsonObject& object, const char* key, double high) const
+    // Checked before any element is read: the count is what costs.
+    void check_epoch_count(const QJsonArray& list, const char* where) const
     {
-        const std::string where = json_member_path("settings", key);
-        const double value = number(member(object, "settings", key), where);
-        if (value <= 0 || value > high) {
-            fail(where, high < std::numeric_limits<double>::max()
-                            ? "expected a number above 0 and at most " + QString::number(high).toStdString()
-                            : std::string("expected a number above 0"));
+        if (std::size_t(list.size()) > kMaxAtlasEpochs) {
+            fail(where, "at most " + std::to_string(kMaxAtlasEpochs) + " epochs (a series of step 1 across 0 to " +
+                            std::to_string(kMaxAtlasEpochs - 1) + " years), not " + std::to_string(list.size()));
         }
-        return value;
     }
 
     AtlasSettings settings(const QJsonObject& object) const
     {
-        constexpr double kAny = std::numeric_limits<double>::max();
-        return {positive(object, "dist_dev", kAny), positive(object, "ang_dev", kAny),
-                positive(object, "radius_percent", kMaxMatchRadiusPercent)};
+        return {read_search_setting(*this, object, "dist_dev", checked_tolerance),
+                read_search_setting(*this, object, "ang_dev", checked_tolerance),
+                read_search_setting(*this, object, "radius_percent", checked_radius)};
     }
 
     AtlasEpoch epoch(const QJsonObject& object, const std::string& where, const MarkerTable& markers) const
@@ -97,6 +96,7 @@ private:
     // An epoch per map, in the maps' order, at non-decreasing epochs.
     void epochs(const QJsonArray& list, AtlasResult& result) const
     {
+        check_epoch_count(list, "epochs");
         if (std::size_t(list.size()) != result.maps.size()) {
             fail("epochs", "expected one epoch per map of atlas.maps (" + std::to_string(result.maps.size()) +
                                "), not " + std::to_string(list.size()));

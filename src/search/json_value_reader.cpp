@@ -1,6 +1,7 @@
 #include "json_value_reader.h"
 
 #include "common/error.h"
+#include "common/number_text.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -102,6 +103,14 @@ double JsonValueReader::number(const QJsonValue& value, const std::string& where
     if (!value.isDouble()) fail(where, "expected a number");
     const double number = value.toDouble();
     if (!std::isfinite(number)) fail(where, "expected a finite number");
+    return number;
+}
+
+double JsonValueReader::number_in(const QJsonValue& value, const std::string& where, bool (*accepts)(double),
+                                  const char* expected) const
+{
+    const double number = this->number(value, where);
+    if (!accepts(number)) fail(where, std::string("expected ") + expected + ", not " + format_double(number));
     return number;
 }
 

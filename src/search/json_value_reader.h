@@ -49,6 +49,10 @@ public:
     QJsonArray array(const QJsonValue& value, const std::string& where) const;
     std::string text(const QJsonValue& value, const std::string& where) const;
     double number(const QJsonValue& value, const std::string& where) const;  // finite
+    // A finite number that `accepts` takes; otherwise "expected <expected>,
+    // not <the number>" ("expected a number from 0 to 1, not 1e+307").
+    double number_in(const QJsonValue& value, const std::string& where, bool (*accepts)(double),
+                     const char* expected) const;
     std::int64_t integer(const QJsonValue& value, const std::string& where, std::int64_t low, std::int64_t high) const;
     bool boolean(const QJsonValue& value, const std::string& where) const;
     // A text or null (read as empty); an empty text is refused, since the

@@ -1,7 +1,9 @@
 #include "opened_result.h"
 
 #include "common/error.h"
+#include "common/number_text.h"
 #include "common/sha256.h"
+#include "json_value_reader.h"
 #include "pattern/pattern_file.h"
 #include "sidecar_json.h"
 #include "starmap/map_file.h"
@@ -9,8 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -85,6 +89,68 @@ std::shared_ptr<const Map> input_map(const QString& result_path, const SidecarIn
     return std::make_shared<const Map>(read_input(existing_input(result_path, map, "map"), map, read_map_file));
 }
 
+// A value the result states about its map, beside the map file's own.
+struct MapClaim {
+    std::string key;  // its key path in the result: "map.ybp"
+    std::string in_result;
+    std::string in_map;
+};
+
+std::vector<MapClaim> claims_of(const std::string& ybp_key, const std::string& model_key, int ybp, PositionModel model,
+                                const Map& map)
+{
+    return {
+        {ybp_key, std::to_string(ybp), std::to_string(map.ybp)},
+        {model_key, std::string(position_model_name(model)), std::string(position_model_name(map.parameters.model))}};
+}
+
+std::vector<MapClaim> claims_of(const SidecarMap& stated, const Map& map)
+{
+    std::vector<MapClaim> claims = claims_of("map.ybp", "map.model", stated.ybp, stated.model, map);
+    const AtlasParameters& series = map.parameters;
+    claims.push_back({"map.latitude", std::to_string(stated.latitude), std::to_string(series.latitude)});
+    claims.push_back({"map.mag_limit", format_double(stated.mag_limit), format_double(series.mag_limit)});
+    claims.push_back({"map.neighbours", std::to_string(stated.neighbours), std::to_string(series.neighbours)});
+    return claims;
+}
+
+// A result drawn over a map it does not describe shows a sky it never
+// searched: the first value that differs is an error naming both
+// ("map.ybp: 30000 in the result, 0 in Map_0k BP.map"). The values are
+// compared as the files write them (doubles in their shortest round-trip form).
+void check_claims(const QString& result_path, const QString& map_path, const std::vector<MapClaim>& claims)
+{
+    for (const MapClaim& claim : claims) {
+        if (claim.in_result != claim.in_map) {
+            throw Error(result_path.toStdString() + ": " + claim.key + ": " + claim.in_result + " in the result, " +
+                        claim.in_map + " in " + QFileInfo(map_path).fileName().toStdString());
+        }
+    }
+}
+
+// The HIP numbers of the map's stars, sorted.
+std::vector<std::int32_t> sorted_hips(const Map& map)
+{
+    std::vector<std::int32_t> hips;
+    hips.reserve(map.stars.size());
+    for (const Star& star : map.stars) hips.push_back(star.hip);
+    std::sort(hips.begin(), hips.end());
+    return hips;
+}
+
+// Every star the candidate at `where` names is a star of the map: a HIP
+// number the map lacks is an error naming the key path of the first.
+void check_stars_in_map(const QString& result_path, const QString& map_path, const std::vector<std::int32_t>& hips,
+                        const std::string& where, const SidecarCandidate& candidate)
+{
+    for (std::size_t s = 0; s < candidate.stars.size(); ++s) {
+        const std::optional<std::int32_t>& hip = candidate.stars[s].hip;
+        if (!hip || std::binary_search(hips.begin(), hips.end(), *hip)) continue;
+        throw Error(result_path.toStdString() + ": " + json_item(where + ".stars", qsizetype(s)) + ".hip: " +
+                    std::to_string(*hip) + " is not a star of " + QFileInfo(map_path).fileName().toStdString());
+    }
+}
+
 }  // namespace
 
 OpenedResult open_result(const QString& sidecar_path)
@@ -96,6 +162,16 @@ OpenedResult open_result(const QString& sidecar_path)
     }
     opened.image = pattern_image(sidecar_path, sidecar.pattern.file);
     opened.map = input_map(sidecar_path, sidecar.map.file);
+    const QString map_path = resolved(sidecar_path, sidecar.map.file.path);
+    check_claims(sidecar_path, map_path, claims_of(sidecar.map, *opened.map));
+    const std::vector<std::int32_t> hips = sorted_hips(*opened.map);
+    for (const SidecarRanking ranking : {SidecarRanking::Verified, SidecarRanking::Distance, SidecarRanking::Angle}) {
+        const std::vector<SidecarCandidate>& candidates = ranked_candidates(sidecar, ranking);
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::string where = json_item(std::string("rankings.") + ranking_name(ranking), qsizetype(c));
+            check_stars_in_map(sidecar_path, map_path, hips, where, candidates[c]);
+        }
+    }
     return opened;
 }
 
@@ -111,6 +187,10 @@ OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atla
         if (read.file == chosen.map) map_file.sha256 = read.sha256;
     }
     OpenedResult opened{atlas_path, {}, pattern_image(atlas_path, atlas.pattern.file), input_map(atlas_path, map_file)};
+    const QString map_path = resolved(atlas_path, map_file.path);
+    const std::string at = json_item("epochs", qsizetype(epoch));
+    check_claims(atlas_path, map_path, claims_of(at + ".ybp", "atlas.model", chosen.ybp, atlas.model, *opened.map));
+    check_stars_in_map(atlas_path, map_path, sorted_hips(*opened.map), at + ".best", *chosen.best);
     const AtlasParameters& series = opened.map->parameters;
     opened.sidecar = ResultSidecar{
         atlas.tool,

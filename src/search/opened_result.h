@@ -28,15 +28,21 @@ struct OpenedResult {
 // JSON, not an "orvane-result", of a future version or missing a key, and
 // for an input that is missing, unreadable or changed since the search (an
 // input that no longer reads is called changed when its bytes hash
-// differently, ahead of the reader's own error).
+// differently, ahead of the reader's own error). A sidecar that does not
+// describe its map is refused too: its map.ybp, latitude, mag_limit,
+// neighbours or model other than the map file's ("<sidecar>: map.ybp: 30000
+// in the result, 0 in Map_0k BP.map"), or a candidate's star that the map
+// lacks ("rankings.distance[0].stars[1].hip: 12 is not a star of sky.map").
 OpenedResult open_result(const QString& sidecar_path);
 
 // One epoch of an atlas result as a result the views draw: a sidecar whose
 // verified ranking is the epoch's best candidate, with the pattern's image
 // and the epoch's map read from the files the atlas result names (relative
 // paths against its folder) and checked against their SHA-256 as
-// open_result checks a sidecar's. Throws Error naming the file, and for an
-// epoch without a candidate or beyond the result's epochs.
+// open_result checks a sidecar's, and the epoch's ybp, atlas.model and best
+// candidate's stars against that map as open_result checks a sidecar's.
+// Throws Error naming the file, and for an epoch without a candidate or
+// beyond the result's epochs.
 OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atlas, std::size_t epoch);
 
 }  // namespace orvane

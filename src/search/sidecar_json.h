@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,14 +19,25 @@ inline constexpr int kSidecarVersion = 1;
 // Sidecars larger than this are refused before they are read: 60 candidates
 // of even a thousand markers stay far below it.
 inline constexpr std::int64_t kMaxSidecarBytes = 64 * 1024 * 1024;
+// The longest star label a reader takes, in characters: the shipped labels
+// ("Dubhe (α UMa)", "HIP 120404") stay far below it, and a view need not
+// lay out a page of text for one star.
+inline constexpr std::size_t kMaxStarLabelCharacters = 256;
 
 // Throws Error when a number of the sidecar is not finite (JSON has none).
 std::string sidecar_json(const ResultSidecar& sidecar);
 
 // Reads a sidecar document strictly: every key of version 1 present with
 // its type, at most kRankingLength candidates a ranking, ranks 1, 2, ...,
-// marker ids "1" to "N" in order and one star per marker, and the star
-// fields null exactly when the marker found no star. The verified ranking
+// marker ids "1" to "N" in order and one star per marker at its marker's
+// x, y, and the star fields null exactly when the marker found no star.
+// Only what a search writes is taken: "tool" as "orvane 0.1.0" (or "orvane
+// 0.1"), a path with its SHA-256 or neither, an image of at most
+// kMaxPatternImageSide a side, the settings the search accepts
+// (checked_tolerance, checked_radius), HIP numbers from 1, labels of at
+// most kMaxStarLabelCharacters, positions in [0, 360] and [-90, 90], residuals
+// of at least 0, and fits with rms_px >= 0, rms_fraction in [0, 1],
+// deg_per_100px > 0 and rotation_deg in (-180, 180]. The verified ranking
 // and the radius (settings.radius_percent, in (0, 50]) are present together
 // or not at all (sidecars written before the verified matcher); in that
 // ranking the scores are null and every candidate has its fit and a star

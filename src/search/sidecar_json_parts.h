@@ -25,6 +25,16 @@ void write_finite_number(JsonWriter& json, const char* key, double number);
 // or series the open object describes.
 void write_position_model(JsonWriter& json, PositionModel model);
 
+// The root's "tool": "orvane" and the version of the tool that wrote the
+// file, "orvane 0.1.0" (versions before 0.1.0 wrote "orvane 0.1"); Error
+// for any other text.
+std::string read_tool(const JsonValueReader& reader, const QJsonObject& root);
+// The search's setting at "settings.<key>" of `settings`, refused as
+// `check` (checked_tolerance, checked_radius: what the search refuses when
+// given it) refuses it, with the file and the key path.
+double read_search_setting(const JsonValueReader& reader, const QJsonObject& settings, const char* key,
+                           double (*check)(double, const std::string&));
+
 // The value of the root's "pattern" key.
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern);
 // The "model" member of `object` (the object at `where`, "map" or

@@ -1,11 +1,15 @@
 #include "common/error.h"
 #include "json_value_reader.h"
+#include "pattern/pattern_file.h"
 #include "sidecar_json.h"
 #include "sidecar_json_parts.h"
+#include "tolerances.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -13,6 +17,48 @@ namespace {
 
 constexpr std::int64_t kIntMin = JsonValueReader::kIntMin;
 constexpr std::int64_t kIntMax = JsonValueReader::kIntMax;
+
+// The ranges of what a search writes. The fit is the least-squares
+// similarity, whose residuals are at most the markers' spread about their
+// centroid (the similarity of scale 0 leaves exactly that): rms_fraction
+// is in [0, 1]. A fit has a scale, so a finite positive deg_per_100px; its
+// rotation is in (-180, 180]. Positions at the epoch are reduced into
+// [0, 360] (360 itself where a reduction rounds up) and [-90, 90].
+bool is_fraction(double value)
+{
+    return value >= 0 && value <= 1;
+}
+
+bool is_not_negative(double value)
+{
+    return value >= 0;
+}
+
+bool is_positive(double value)
+{
+    return value > 0;
+}
+
+bool is_rotation(double value)
+{
+    return value > -180 && value <= 180;
+}
+
+bool is_right_ascension(double value)
+{
+    return value >= 0 && value <= 360;
+}
+
+bool is_declination(double value)
+{
+    return value >= -90 && value <= 90;
+}
+
+// Characters (Unicode code points) of UTF-8 text.
+std::size_t character_count(const std::string& text)
+{
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+}
 
 // Reads the values of one document; every failure names the file and the
 // value's path from the document's root ("rankings.angle[0].fit.rms_px").
@@ -24,7 +70,7 @@ public:
     {
         check_format(root, kSidecarFormat, kSidecarVersion, "a search result file", "result file");
         ResultSidecar sidecar;
-        sidecar.tool = text(member(root, "", "tool"), "tool");
+        sidecar.tool = read_tool(*this, root);
         sidecar.created = text(member(root, "", "created"), "created");
         sidecar.pattern = pattern(object(member(root, "", "pattern"), "pattern"));
         sidecar.map = map(object(member(root, "", "map"), "map"));
@@ -43,9 +89,22 @@ public:
         return sidecar;
     }
 
+    // A path and its hash, or neither (an input given as data): a file
+    // without its hash could be replaced unnoticed.
     SidecarInput input(const QJsonObject& object, const std::string& where) const
     {
-        return {text_or_null(object, where, "path"), text_or_null(object, where, "sha256")};
+        SidecarInput input{text_or_null(object, where, "path"), text_or_null(object, where, "sha256")};
+        const std::string sha256 = json_member_path(where, "sha256");
+        if (input.path.empty() != input.sha256.empty()) {
+            fail(sha256, input.path.empty() ? "expected null without a path" : "a path needs its hash");
+        }
+        return input;
+    }
+
+    int image_side(const QJsonObject& size, const char* key) const
+    {
+        return int(integer(member(size, "pattern.image", key), json_member_path("pattern.image", key), 1,
+                           kMaxPatternImageSide));
     }
 
     MarkerTable markers(const QJsonArray& list, const std::string& where) const
@@ -73,9 +132,7 @@ public:
         const QJsonValue image = member(object, "pattern", "image");
         if (!image.isNull()) {
             const QJsonObject size = this->object(image, "pattern.image");
-            pattern.image =
-                ImageSize{int(integer(member(size, "pattern.image", "width"), "pattern.image.width", 1, kIntMax)),
-                          int(integer(member(size, "pattern.image", "height"), "pattern.image.height", 1, kIntMax))};
+            pattern.image = ImageSize{image_side(size, "width"), image_side(size, "height")};
         }
         return pattern;
     }
@@ -92,17 +149,11 @@ public:
 
     SidecarSettings settings(const QJsonObject& object) const
     {
-        SidecarSettings settings{number(member(object, "settings", "dist_dev"), "settings.dist_dev"),
-                                 number(member(object, "settings", "ang_dev"), "settings.ang_dev"),
+        SidecarSettings settings{read_search_setting(*this, object, "dist_dev", checked_tolerance),
+                                 read_search_setting(*this, object, "ang_dev", checked_tolerance),
                                  boolean(member(object, "settings", "debug"), "settings.debug")};
         if (object.contains(QLatin1String("radius_percent"))) {
-            const char* where = "settings.radius_percent";
-            const double radius = number(member(object, "settings", "radius_percent"), where);
-            if (radius <= 0 || radius > kMaxMatchRadiusPercent) {
-                fail(where,
-                     "expected a number above 0 and at most " + QString::number(kMaxMatchRadiusPercent).toStdString());
-            }
-            settings.radius_percent = radius;
+            settings.radius_percent = read_search_setting(*this, object, "radius_percent", checked_radius);
         }
         return settings;
     }
@@ -113,15 +164,21 @@ public:
         SidecarStar star;
         star.marker = text(member(object, where, "marker"), where + ".marker");
         if (star.marker != marker.id) fail(where + ".marker", "expected \"" + marker.id + "\"");
-        star.x = int(integer(member(object, where, "x"), where + ".x", kIntMin, kIntMax));
-        star.y = int(integer(member(object, where, "y"), where + ".y", kIntMin, kIntMax));
+        star.x = marker_coordinate(object, where, "x", marker.x);
+        star.y = marker_coordinate(object, where, "y", marker.y);
         const QJsonValue hip = member(object, where, "hip");
-        if (!hip.isNull()) star.hip = std::int32_t(integer(hip, where + ".hip", 0, kIntMax));
+        if (!hip.isNull()) star.hip = std::int32_t(integer(hip, where + ".hip", 1, kIntMax));
         star.label = text_or_null(object, where, "label");
+        if (character_count(star.label) > kMaxStarLabelCharacters) {
+            fail(where + ".label", "at most " + std::to_string(kMaxStarLabelCharacters) + " characters, not " +
+                                       std::to_string(character_count(star.label)));
+        }
         const std::optional<double> mag = number_or_null(object, where, "mag");
-        const std::optional<double> ra = number_or_null(object, where, "ra_epoch");
-        const std::optional<double> de = number_or_null(object, where, "de_epoch");
-        star.residual_px = number_or_null(object, where, "residual_px");
+        const std::optional<double> ra =
+            number_in_or_null(object, where, "ra_epoch", is_right_ascension, "a number from 0 to 360");
+        const std::optional<double> de =
+            number_in_or_null(object, where, "de_epoch", is_declination, "a number from -90 to 90");
+        star.residual_px = number_in_or_null(object, where, "residual_px", is_not_negative, "a number of at least 0");
         const bool complete = !star.label.empty() && mag && ra && de;
         const bool empty = star.label.empty() && !mag && !ra && !de && !star.residual_px;
         if (star.hip ? !complete : !empty) {
@@ -139,10 +196,13 @@ public:
     {
         if (value.isNull()) return std::nullopt;
         const QJsonObject fit = object(value, where);
-        return SidecarFit{number(member(fit, where, "rms_px"), where + ".rms_px"),
-                          number(member(fit, where, "rms_fraction"), where + ".rms_fraction"),
-                          number(member(fit, where, "deg_per_100px"), where + ".deg_per_100px"),
-                          number(member(fit, where, "rotation_deg"), where + ".rotation_deg")};
+        const auto bounded = [&](const char* key, bool (*accepts)(double), const char* expected) {
+            return number_in(member(fit, where, key), json_member_path(where, key), accepts, expected);
+        };
+        return SidecarFit{bounded("rms_px", is_not_negative, "a number of at least 0"),
+                          bounded("rms_fraction", is_fraction, "a number from 0 to 1"),
+                          bounded("deg_per_100px", is_positive, "a number above 0"),
+                          bounded("rotation_deg", is_rotation, "a number above -180 and at most 180")};
     }
 
     // A key that the verified ranking holds as null: the specified search's scores.
@@ -192,6 +252,23 @@ public:
     }
 
 private:
+    // A star's x or y: its marker's.
+    int marker_coordinate(const QJsonObject& object, const std::string& where, const char* key, int expected) const
+    {
+        const std::string path = json_member_path(where, key);
+        const std::int64_t read = integer(member(object, where, key), path, kIntMin, kIntMax);
+        if (read != expected) fail(path, "expected the marker's " + std::string(key) + ", " + std::to_string(expected));
+        return int(read);
+    }
+
+    std::optional<double> number_in_or_null(const QJsonObject& object, const std::string& where, const char* key,
+                                            bool (*accepts)(double), const char* expected) const
+    {
+        const QJsonValue value = member(object, where, key);
+        if (value.isNull()) return std::nullopt;
+        return number_in(value, json_member_path(where, key), accepts, expected);
+    }
+
     // `verified`: the verified matcher's ranking, whose candidates have no scores.
     std::vector<SidecarCandidate> ranking(const QJsonObject& rankings, const std::string& where, const char* key,
                                           const MarkerTable& markers, bool verified) const
@@ -212,6 +289,30 @@ private:
 };
 
 }  // namespace
+
+std::string read_tool(const JsonValueReader& reader, const QJsonObject& root)
+{
+    static const QRegularExpression form(QStringLiteral("^orvane [0-9]+\\.[0-9]+(\\.[0-9]+)?$"));
+    const QJsonValue tool = reader.member(root, "", "tool");
+    const std::string read = reader.text(tool, "tool");
+    if (!form.match(tool.toString()).hasMatch()) {
+        reader.fail("tool", "expected \"orvane\" and the version that wrote it (\"" + tool_name_and_version() +
+                                "\"), not \"" + read + "\"");
+    }
+    return read;
+}
+
+double read_search_setting(const JsonValueReader& reader, const QJsonObject& settings, const char* key,
+                           double (*check)(double, const std::string&))
+{
+    const std::string where = json_member_path("settings", key);
+    const double value = reader.number(reader.member(settings, "settings", key), where);
+    try {
+        return check(value, where);
+    } catch (const Error& error) {
+        reader.fail("", error.what());
+    }
+}
 
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern)
 {

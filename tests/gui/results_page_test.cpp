@@ -442,8 +442,10 @@ private slots:
             QCOMPARE(*s.page->chosen_candidate(), *atlas.epochs[epoch].best);
         }
         QCOMPARE(s.page->epoch_at(QPointF(-500, 0)), std::nullopt);
-        AtlasResult rigorous = atlas;
-        rigorous.model = PositionModel::Rigorous;
+        // A series of the rigorous model: its maps say so, as its result does.
+        testing::write_small_sky_atlas("rigorous", {0, 1000}, PositionModel::Rigorous);
+        const AtlasResult rigorous = run_atlas_search(atlas.pattern, "rigorous", {3.9, 0.4, 5});
+        QCOMPARE(rigorous.model, PositionModel::Rigorous);
         s.page->show_atlas("sweep-atlas.json", rigorous);
         QVERIFY(s.page->title_label()->text().endsWith("; star positions: Space motion and precession"));
         s.page->show_epoch(0);

@@ -3,6 +3,7 @@
 // and the pair's names are claimed without overwriting anything.
 #include "search/atlas_result_json.h"
 #include "search/atlas_result_files.h"
+#include "search/sidecar_json.h"
 
 #include "common/error.h"
 #include "support/scratch_dir.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <functional>
 
 namespace orvane {
 namespace {
@@ -165,6 +167,26 @@ TEST(AtlasResultJson, TheCsvAgreesWithTheJson)
     expect_csv_agrees_with_json(QByteArray::fromStdString(atlas_result_json(result)), QByteArray::fromStdString(csv));
 }
 
+// The readers' fuzzers start from valid files: a seed the readers refuse
+// would leave the fuzzer only the paths of refusal to explore.
+TEST(ReaderFuzzSeeds, AreValidFiles)
+{
+    const QDir corpus(ORVANE_SOURCE_DIR "/tests/fuzz/search/corpus");
+    const std::pair<const char*, std::function<void(const QByteArray&, const QString&)>> readers[] = {
+        {"sidecar_reader_fuzzer", [](const QByteArray& b, const QString& n) { parse_sidecar(b, n); }},
+        {"atlas_result_reader_fuzzer", [](const QByteArray& b, const QString& n) { parse_atlas_result(b, n); }},
+    };
+    for (const auto& [fuzzer, read] : readers) {
+        const QDir seeds(corpus.filePath(fuzzer));
+        const QStringList names = seeds.entryList(QDir::Files);
+        EXPECT_FALSE(names.isEmpty()) << fuzzer;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_NO_THROW(read(read_whole_file(seeds.filePath(name)), name));
+        }
+    }
+}
+
 struct BadAtlasFile {
     const char* name;
     const char* find;     // text of the sample's JSON
@@ -173,6 +195,31 @@ struct BadAtlasFile {
 };
 
 class BadAtlasFiles : public ::testing::TestWithParam<BadAtlasFile> {};
+
+// A label one character longer than a reader takes.
+const std::string kLongLabel = "\"" + std::string(kMaxStarLabelCharacters + 1, 'x') + "\"";
+
+// The opening of a list with `count` elements more, of a kind the reader
+// refuses only once it reads them: a list that is too long is refused first.
+std::string opening_with(const char* list, std::size_t count)
+{
+    std::string opening = std::string("\"") + list + "\": [";
+    for (std::size_t i = 0; i < count; ++i) opening += "0, ";
+    return opening;
+}
+
+std::string beyond_the_cap(const char* key, std::size_t count)
+{
+    return std::string(key) + ": at most " + std::to_string(kMaxAtlasEpochs) +
+           " epochs (a series of step 1 across 0 to 200000 years), not " + std::to_string(count);
+}
+
+// The sample's three maps and epochs with the cap's worth more, and with as many as make the cap.
+const std::string kMapsBeyondTheCap = opening_with("maps", kMaxAtlasEpochs);
+const std::string kMapsBeyondTheCapMessage = beyond_the_cap("atlas.maps", kMaxAtlasEpochs + 3);
+const std::string kMapsAtTheCap = opening_with("maps", kMaxAtlasEpochs - 3);
+const std::string kEpochsBeyondTheCap = opening_with("epochs", kMaxAtlasEpochs);
+const std::string kEpochsBeyondTheCapMessage = beyond_the_cap("epochs", kMaxAtlasEpochs + 3);
 
 TEST_P(BadAtlasFiles, AreRefusedWithThePlace)
 {
@@ -199,9 +246,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "written by a newer version of the tool (atlas result file version 2; this one reads version 1)"},
         BadAtlasFile{"NoEpochs", "\"epochs\"", "\"epoch\"", "epochs: missing"},
         BadAtlasFile{"RadiusTooWide", "\"radius_percent\": 5.0", "\"radius_percent\": 60",
-                     "settings.radius_percent: expected a number above 0 and at most 50"},
+                     "settings.radius_percent must be a number above 0 and at most 50, not 60.0"},
         BadAtlasFile{"ZeroTolerance", "\"ang_dev\": 0.4", "\"ang_dev\": 0",
-                     "settings.ang_dev: expected a number above 0"},
+                     "settings.ang_dev must be a finite number above 0, not 0.0"},
+        BadAtlasFile{"FitFractionHuge", "\"rms_fraction\": 0.0125", "\"rms_fraction\": 1e307",
+                     "epochs[0].best.fit.rms_fraction: expected a number from 0 to 1, not 1e+307"},
+        BadAtlasFile{"FitScaleNegative", "\"deg_per_100px\": 1.25", "\"deg_per_100px\": -1.25",
+                     "epochs[0].best.fit.deg_per_100px: expected a number above 0, not -1.25"},
+        BadAtlasFile{"FitRmsNegative", "\"rms_px\": 2.5", "\"rms_px\": -2.5",
+                     "epochs[0].best.fit.rms_px: expected a number of at least 0, not -2.5"},
+        BadAtlasFile{"HipZero", "\"hip\": 54061", "\"hip\": 0",
+                     "epochs[0].best.stars[0].hip: expected a whole number from 1 to 2147483647"},
+        BadAtlasFile{"RightAscensionBeyondATurn", "\"ra_epoch\": 165.93", "\"ra_epoch\": 360.5",
+                     "epochs[0].best.stars[0].ra_epoch: expected a number from 0 to 360, not 360.5"},
+        BadAtlasFile{"LabelTooLong", "\"Phecda (γ UMa)\"", kLongLabel.c_str(),
+                     "epochs[0].best.stars[2].label: at most 256 characters, not 257"},
+        BadAtlasFile{"ImageTallerThanAPatternImage", "\"height\": 480", "\"height\": 1025",
+                     "pattern.image.height: expected a whole number from 1 to 1024"},
+        BadAtlasFile{"PatternPathWithANullHash", "\"sha256\": \"ab12\"", "\"sha256\": null",
+                     "pattern.sha256: a path needs its hash"},
+        BadAtlasFile{"ToolOfAnotherForm", "\"orvane 1.0.0\"", "\"orvane-cli 1.0.0\"",
+                     "tool: expected \"orvane\" and the version that wrote it (\"orvane 0.1.0\"), not "
+                     "\"orvane-cli 1.0.0\""},
+        BadAtlasFile{"MapsBeyondTheCap", "\"maps\": [", kMapsBeyondTheCap.c_str(), kMapsBeyondTheCapMessage.c_str()},
+        BadAtlasFile{"MapsAtTheCap", "\"maps\": [", kMapsAtTheCap.c_str(), "atlas.maps[0]: expected an object"},
+        BadAtlasFile{"EpochsBeyondTheCap", "\"epochs\": [", kEpochsBeyondTheCap.c_str(),
+                     kEpochsBeyondTheCapMessage.c_str()},
         BadAtlasFile{"OtherMap", "\"map\": \"Map_1k BP.map\"", "\"map\": \"Map_9k BP.map\"",
                      "epochs[1].map: expected \"Map_1k BP.map\" (atlas.maps[1])"},
         BadAtlasFile{"MoreMapsThanEpochs", "\"sha256\": \"22dd\"\n      }",

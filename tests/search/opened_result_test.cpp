@@ -2,6 +2,8 @@
 #include "common/error.h"
 #include "pattern/pattern_file.h"
 #include "search/astrolabe.h"
+#include "search/atlas_search.h"
+#include "search/sidecar_json.h"
 #include "starmap/map_file.h"
 #include "support/scratch_dir.h"
 #include "support/small_sky.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -126,6 +129,30 @@ void edit_sidecar(const SavedSearch& saved, const std::function<void(QByteArray&
     write_text_file(saved.sidecar_path, text.toStdString());
 }
 
+// The sidecar rewritten with one value changed, as a valid sidecar of another search would hold it.
+void rewrite_sidecar(const SavedSearch& saved, const std::function<void(ResultSidecar&)>& edit)
+{
+    ResultSidecar sidecar = saved.sidecar;
+    edit(sidecar);
+    QFile::remove(saved.sidecar_path);
+    write_text_file(saved.sidecar_path, sidecar_json(sidecar));
+}
+
+// A map value the sidecar states otherwise: refused with both values.
+DamageCase map_claim(const char* name, const std::function<void(SidecarMap&)>& edit, const char* message)
+{
+    return {name, [edit](const SavedSearch& s) { rewrite_sidecar(s, [&](ResultSidecar& r) { edit(r.map); }); },
+            [message](const SavedSearch& s) { return s.sidecar_path.toStdString() + ": " + message; }};
+}
+
+// The place of the first star of the first candidate of the distance ranking.
+std::size_t first_star(const SavedSearch& saved)
+{
+    const std::vector<SidecarStar>& stars = saved.sidecar.by_distance.at(0).stars;
+    return std::size_t(std::find_if(stars.begin(), stars.end(), [](const SidecarStar& star) { return star.hip; }) -
+                       stars.begin());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedResult,
     ::testing::Values(
@@ -182,11 +209,73 @@ INSTANTIATE_TEST_SUITE_P(
                        edit_sidecar(s, [](QByteArray& text) { text.replace("\"ybp\": ", "\"ybp\": \"\", \"x\": "); });
                    },
                    [](const SavedSearch& s) { return s.sidecar_path.toStdString() + ": map.ybp: expected a number"; }},
+        map_claim(
+            "EpochNotTheMaps", [](SidecarMap& m) { m.ybp = 30000; }, "map.ybp: 30000 in the result, 0 in sky.map"),
+        map_claim(
+            "LatitudeNotTheMaps", [](SidecarMap& m) { m.latitude = 30; },
+            "map.latitude: 30 in the result, 45 in sky.map"),
+        map_claim(
+            "MagnitudeLimitNotTheMaps", [](SidecarMap& m) { m.mag_limit = 5.5; },
+            "map.mag_limit: 5.5 in the result, 6.5 in sky.map"),
+        map_claim(
+            "NeighboursNotTheMaps", [](SidecarMap& m) { m.neighbours = 7; },
+            "map.neighbours: 7 in the result, 4 in sky.map"),
+        map_claim(
+            "ModelNotTheMaps", [](SidecarMap& m) { m.model = PositionModel::Rigorous; },
+            "map.model: rigorous in the result, classic in sky.map"),
+        DamageCase{"StarNotInTheMap",
+                   [](const SavedSearch& s) {
+                       rewrite_sidecar(s,
+                                       [&](ResultSidecar& r) { r.by_distance[0].stars[first_star(s)].hip = 118400; });
+                   },
+                   [](const SavedSearch& s) {
+                       return s.sidecar_path.toStdString() + ": rankings.distance[0].stars[" +
+                              std::to_string(first_star(s)) + "].hip: 118400 is not a star of sky.map";
+                   }},
+        DamageCase{
+            "MapHashNull",
+            [](const SavedSearch& s) {
+                edit_sidecar(s, [&](QByteArray& text) {
+                    text.replace("\"" + QByteArray::fromStdString(s.sidecar.map.file.sha256) + "\"", "null");
+                });
+            },
+            [](const SavedSearch& s) { return s.sidecar_path.toStdString() + ": map.sha256: a path needs its hash"; }},
         DamageCase{"SidecarMissing", [](const SavedSearch& s) { QFile::remove(s.sidecar_path); },
                    [](const SavedSearch& s) {
                        return s.sidecar_path.toStdString() + ": cannot open: No such file or directory";
                    }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// An epoch of an atlas result opens only over a map of its epoch and its
+// series' model, with stars the map holds.
+TEST(OpenAtlasEpoch, RefusesAnEpochThatIsNotOfItsMap)
+{
+    ScratchDir scratch;
+    const Map sky = testing::write_small_sky_atlas("atlas", {0, 1000});
+    const AtlasResult atlas =
+        run_atlas_search({{}, testing::small_sky_square(sky), std::nullopt}, "atlas", {3.9, 0.4, 5});
+    ASSERT_TRUE(atlas.epochs.at(1).best);
+    EXPECT_EQ(open_atlas_epoch("sweep-atlas.json", atlas, 1).map->ybp, 1000);
+
+    const std::string map_name = map_file_name_for(1000, false).toStdString();
+    const std::pair<std::function<void(AtlasResult&)>, std::string> cases[] = {
+        {[](AtlasResult& a) { a.epochs[1].ybp = 3000; }, "epochs[1].ybp: 3000 in the result, 1000 in " + map_name},
+        {[](AtlasResult& a) { a.model = PositionModel::Rigorous; },
+         "atlas.model: rigorous in the result, classic in " + map_name},
+        {[](AtlasResult& a) { a.epochs[1].best->stars[0].hip = 118400; },
+         "epochs[1].best.stars[0].hip: 118400 is not a star of " + map_name},
+    };
+    for (const auto& [edit, message] : cases) {
+        AtlasResult edited = atlas;
+        edit(edited);
+        try {
+            open_atlas_epoch("sweep-atlas.json", edited, 1);
+            ADD_FAILURE() << "opened: " << message;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.what(), "sweep-atlas.json: " + message);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace orvane

@@ -1,6 +1,10 @@
 #include "search/sidecar_json.h"
 #include "common/error.h"
+#include "pattern/pattern_file.h"
+#include "search/verified_matcher.h"
 #include "support/scratch_dir.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -308,13 +312,18 @@ TEST(SidecarJson, DoublesReadBackBitForBit)
     for (const double value : values) {
         SidecarCandidate& candidate = sidecar.by_distance.front();
         candidate.diff_d = value;
-        candidate.fit->rotation_deg = -value;
-        candidate.stars.front().ra_epoch = value;
+        candidate.diff_a = -value;
+        candidate.stars.front().mag = value;
+        // Bounded values: a right ascension in [0, 360], a fraction in [0, 1].
+        candidate.stars.front().ra_epoch = std::fmod(std::abs(value), 360.0);
+        candidate.fit->rms_fraction = std::abs(value) / (1 + std::abs(value));
         const ResultSidecar read = parse_sidecar(QByteArray::fromStdString(sidecar_json(sidecar)), "s.json");
         const SidecarCandidate& back = read.by_distance.front();
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back.diff_d.value()), std::bit_cast<std::uint64_t>(value)) << value;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.fit->rotation_deg), std::bit_cast<std::uint64_t>(-value));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.stars.front().ra_epoch), std::bit_cast<std::uint64_t>(value));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.diff_a.value()), std::bit_cast<std::uint64_t>(-value));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(back.stars.front().mag), std::bit_cast<std::uint64_t>(value));
+        ASSERT_EQ(back.stars.front().ra_epoch, candidate.stars.front().ra_epoch);
+        ASSERT_EQ(back.fit->rms_fraction, candidate.fit->rms_fraction);
     }
 }
 
@@ -393,6 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "s.json: settings.debug: expected true or false"},
         TextCase{"EmptyPath", "\"path\": \"square.ptn\"", "\"path\": \"\"",
                  "s.json: pattern.path: expected a non-empty string or null"},
+        TextCase{"PathWithANullHash",
+                 "\"sha256\": \"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\"", "\"sha256\": null",
+                 "s.json: pattern.sha256: a path needs its hash"},
         TextCase{"LatitudeOutOfRange", "\"latitude\": 45", "\"latitude\": 91",
                  "s.json: map.latitude: expected a whole number from -90 to 90"},
         TextCase{"UnknownModel", "\"model\": \"classic\"", "\"model\": \"vondrak\"",
@@ -457,9 +469,61 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"RadiusWithoutTheVerifiedRanking", [](ResultSidecar& s) { s.settings.radius_percent = 5; },
                  "s.json: rankings.verified: missing (rankings.verified and settings.radius_percent come together)"},
         EditCase{"RadiusAboveFifty", [](ResultSidecar& s) { s = with_verified_ranking(s, 50.5); },
-                 "s.json: settings.radius_percent: expected a number above 0 and at most 50"},
+                 "s.json: settings.radius_percent must be a number above 0 and at most 50, not 50.5"},
         EditCase{"RadiusZero", [](ResultSidecar& s) { s = with_verified_ranking(s, 0); },
-                 "s.json: settings.radius_percent: expected a number above 0 and at most 50"},
+                 "s.json: settings.radius_percent must be a number above 0 and at most 50, not 0.0"},
+        EditCase{"DistanceToleranceZero", [](ResultSidecar& s) { s.settings.dist_dev = 0; },
+                 "s.json: settings.dist_dev must be a finite number above 0, not 0.0"},
+        EditCase{"AngleToleranceNegative", [](ResultSidecar& s) { s.settings.ang_dev = -0.4; },
+                 "s.json: settings.ang_dev must be a finite number above 0, not -0.4"},
+        EditCase{"FitFractionHuge", [](ResultSidecar& s) { s.by_distance[0].fit->rms_fraction = 1e307; },
+                 "s.json: rankings.distance[0].fit.rms_fraction: expected a number from 0 to 1, not 1e+307"},
+        EditCase{"FitFractionNegative", [](ResultSidecar& s) { s.by_distance[0].fit->rms_fraction = -0.01; },
+                 "s.json: rankings.distance[0].fit.rms_fraction: expected a number from 0 to 1, not -0.01"},
+        EditCase{"FitRmsNegative", [](ResultSidecar& s) { s.by_distance[0].fit->rms_px = -0.5; },
+                 "s.json: rankings.distance[0].fit.rms_px: expected a number of at least 0, not -0.5"},
+        EditCase{"FitScaleZero",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     s.by_verified->front().fit->deg_per_100px = 0;
+                 },
+                 "s.json: rankings.verified[0].fit.deg_per_100px: expected a number above 0, not 0.0"},
+        EditCase{"FitRotationBeyondAHalfTurn", [](ResultSidecar& s) { s.by_distance[0].fit->rotation_deg = -180; },
+                 "s.json: rankings.distance[0].fit.rotation_deg: expected a number above -180 and at most 180, not "
+                 "-180.0"},
+        EditCase{"RightAscensionNegative", [](ResultSidecar& s) { s.by_distance[1].stars[0].ra_epoch = -1; },
+                 "s.json: rankings.distance[1].stars[0].ra_epoch: expected a number from 0 to 360, not -1.0"},
+        EditCase{"DeclinationBeyondThePole", [](ResultSidecar& s) { s.by_distance[0].stars[0].de_epoch = 90.5; },
+                 "s.json: rankings.distance[0].stars[0].de_epoch: expected a number from -90 to 90, not 90.5"},
+        EditCase{"ResidualNegative", [](ResultSidecar& s) { s.by_distance[0].stars[0].residual_px = -0.25; },
+                 "s.json: rankings.distance[0].stars[0].residual_px: expected a number of at least 0, not -0.25"},
+        EditCase{"HipZero", [](ResultSidecar& s) { s.by_distance[0].stars[0].hip = 0; },
+                 "s.json: rankings.distance[0].stars[0].hip: expected a whole number from 1 to 2147483647"},
+        EditCase{"StarBesideItsMarker", [](ResultSidecar& s) { s.by_distance[1].stars[1].x = 401; },
+                 "s.json: rankings.distance[1].stars[1].x: expected the marker's x, 400"},
+        EditCase{"StarBelowItsMarker",
+                 [](ResultSidecar& s) {
+                     s = with_verified_ranking(s, 5);
+                     s.by_verified->front().stars[0].y = 0;
+                 },
+                 "s.json: rankings.verified[0].stars[0].y: expected the marker's y, 400"},
+        EditCase{
+            "LabelTooLong",
+            [](ResultSidecar& s) { s.by_distance[0].stars[0].label = std::string(kMaxStarLabelCharacters + 1, 'a'); },
+            "s.json: rankings.distance[0].stars[0].label: at most 256 characters, not 257"},
+        EditCase{"ImageWiderThanAPatternImage",
+                 [](ResultSidecar& s) { s.pattern.image->width = kMaxPatternImageSide + 1; },
+                 "s.json: pattern.image.width: expected a whole number from 1 to 1024"},
+        EditCase{"MapPathWithoutItsHash",
+                 [](ResultSidecar& s) {
+                     s.map.file = {"Map_0k BP.map", ""};
+                 },
+                 "s.json: map.sha256: a path needs its hash"},
+        EditCase{"PatternHashWithoutAPath", [](ResultSidecar& s) { s.pattern.file.path.clear(); },
+                 "s.json: pattern.sha256: expected null without a path"},
+        EditCase{"ToolOfAnotherForm", [](ResultSidecar& s) { s.tool = "orvane"; },
+                 "s.json: tool: expected \"orvane\" and the version that wrote it (\"orvane 0.1.0\"), not "
+                 "\"orvane\""},
         EditCase{"VerifiedCandidateWithAScore",
                  [](ResultSidecar& s) {
                      s = with_verified_ranking(s, 5);
@@ -488,6 +552,59 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "s.json: rankings.verified: at most 30 candidates, not 31"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The tool names itself as the format documents it: "orvane 0.1.0", a
+// version of three numbers.
+TEST(SidecarJson, TheToolIsNamedInTheDocumentedForm)
+{
+    const std::string tool = tool_name_and_version();
+    EXPECT_TRUE(QRegularExpression("^orvane [0-9]+\\.[0-9]+\\.[0-9]+$").match(QString::fromStdString(tool)).hasMatch())
+        << tool;
+    ResultSidecar sidecar = small_sidecar();
+    sidecar.tool = tool;
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(sidecar_json(sidecar)), "s.json").tool, tool);
+}
+
+// The edges of what a search writes are read, as is the tool's name as
+// versions before 0.1.0 wrote it.
+TEST(SidecarJson, ReadsEveryValueASearchCanWrite)
+{
+    const std::function<void(ResultSidecar&)> edits[] = {
+        [](ResultSidecar& s) { s.tool = "orvane 0.1"; },
+        [](ResultSidecar& s) { s.tool = "orvane 12.0.3"; },
+        [](ResultSidecar& s) {
+            *s.by_distance[0].fit = SidecarFit{0, 0, 1e-300, 180};
+        },
+        [](ResultSidecar& s) {
+            *s.by_distance[0].fit = SidecarFit{1e300, 1, 1e300, -179.99999999999997};
+        },
+        [](ResultSidecar& s) {
+            s.by_distance[0].stars[0].ra_epoch = 0;
+            s.by_distance[0].stars[0].de_epoch = -90;
+            s.by_distance[0].stars[0].residual_px = 0;
+        },
+        [](ResultSidecar& s) {
+            s.by_distance[1].stars[0].ra_epoch = 360;
+            s.by_distance[1].stars[0].de_epoch = 90;
+        },
+        // Characters, not bytes: 256 of two bytes each.
+        [](ResultSidecar& s) {
+            s.by_distance[0].stars[0].label.clear();
+            for (std::size_t i = 0; i < kMaxStarLabelCharacters; ++i) s.by_distance[0].stars[0].label += "é";
+        },
+        [](ResultSidecar& s) {
+            s.pattern.image = ImageSize{kMaxPatternImageSide, kMaxPatternImageSide};
+        },
+        [](ResultSidecar& s) { s.pattern.file = {}; },
+        [](ResultSidecar& s) { s = with_verified_ranking(s, kMaxMatchRadiusPercent); },
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        ResultSidecar sidecar = small_sidecar();
+        edits[i](sidecar);
+        EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(sidecar_json(sidecar)), "s.json"), sidecar);
+    }
+}
 
 TEST(SidecarFile, ReadsAWholeFileAndRefusesAnOversizedOne)
 {

@@ -52,7 +52,8 @@ inline MarkerTable small_sky_square(const Map& map)
 
 // An atlas folder of the small sky (the same stars) at each of `ybps`,
 // its maps named as a series names them; returns its first map.
-inline Map write_small_sky_atlas(const QString& folder, std::initializer_list<int> ybps)
+inline Map write_small_sky_atlas(const QString& folder, std::initializer_list<int> ybps,
+                                 PositionModel model = PositionModel::Classic)
 {
     QDir().mkpath(folder);
     const QString scratch_map = QDir(folder).filePath("scratch.tmp");
@@ -62,6 +63,7 @@ inline Map write_small_sky_atlas(const QString& folder, std::initializer_list<in
     for (const int ybp : ybps) {
         Map map = sky;
         map.ybp = ybp;
+        map.parameters.model = model;
         write_map_file(map, QDir(folder).filePath(map_file_name_for(ybp, false)));
     }
     return sky;
