@@ -1,6 +1,7 @@
 #pragma once
 
 #include "atlas_search.h"
+#include "starmap/position_model.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,9 +23,10 @@ inline constexpr int kAtlasResultVersion = 1;
 // thousand markers stay far below it.
 inline constexpr std::int64_t kMaxAtlasResultBytes = 64 * 1024 * 1024;
 // The most epochs (and maps) an atlas result holds: a series of step 1
-// across the rigorous model's whole range, 0 to 200,000 years before
-// present. A reader refuses more before it reads any epoch.
-inline constexpr std::size_t kMaxAtlasEpochs = 200'001;
+// across the widest range of a star position model (the rigorous one's),
+// from 0 years before present. A reader refuses more before it reads any
+// epoch.
+inline constexpr std::size_t kMaxAtlasEpochs = std::size_t{kRigorousModelLastYbp} + 1;
 
 // The JSON document: keys in the documented order, indented two spaces a
 // level, UTF-8, doubles in their shortest round-trip text. Throws Error

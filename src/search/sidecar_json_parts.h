@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -33,7 +34,7 @@ std::string read_tool(const JsonValueReader& reader, const QJsonObject& root);
 // `check` (checked_tolerance, checked_radius: what the search refuses when
 // given it) refuses it, with the file and the key path.
 double read_search_setting(const JsonValueReader& reader, const QJsonObject& settings, const char* key,
-                           double (*check)(double, const std::string&));
+                           double (*check)(double, const std::string&, std::string_view));
 
 // The value of the root's "pattern" key.
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern);

@@ -303,12 +303,12 @@ std::string read_tool(const JsonValueReader& reader, const QJsonObject& root)
 }
 
 double read_search_setting(const JsonValueReader& reader, const QJsonObject& settings, const char* key,
-                           double (*check)(double, const std::string&))
+                           double (*check)(double, const std::string&, std::string_view))
 {
     const std::string where = json_member_path("settings", key);
     const double value = reader.number(reader.member(settings, "settings", key), where);
     try {
-        return check(value, where);
+        return check(value, where, {});
     } catch (const Error& error) {
         reader.fail("", error.what());
     }
