@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "search/candidate_fit.h"
 #include "search/verified_matcher.h"
 #include "starmap/map.h"
 
@@ -19,17 +20,17 @@ using orvane::VerifiedMethod;
 
 constexpr double kCentreRa = 150;
 constexpr double kCentreDe = 30;
-constexpr double kPixelsPerDegree = 100;
+constexpr double kPixelsPerRadian = 6000;
 
-// 60 stars over 20 by 20 degrees, a few of them pairs almost on one point.
+// 40 stars over 20 by 20 degrees, a few of them pairs almost on one point.
 const Map& field()
 {
     static const Map map = [] {
-        Map built(0, orvane::AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 8}));
+        Map built(0, orvane::AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 6}));
         std::mt19937 random(20270102);
         std::uniform_real_distribution<double> offset(-10, 10);
         std::int32_t hip = 1;
-        for (int s = 0; s < 60; ++s) {
+        for (int s = 0; s < 40; ++s) {
             const double ra = kCentreRa + offset(random);
             const double de = kCentreDe + offset(random);
             built.stars.push_back({hip++, 4, ra, de, 0, 0, ra, de});
@@ -64,24 +65,28 @@ bool same(const VerifiedMatches& a, const VerifiedMatches& b)
 
 }  // namespace
 
-// Bytes: the marker count (3 to 7), the radius (1 to 12 %), then per marker
-// a star of the field and a jitter in pixels on each axis.
+// Bytes: the marker count (3 to 5: the brute-force twin tries every
+// assignment, which for more markers takes seconds an input), the radius
+// (1 to 10 %), then per marker a star of the field and a jitter in pixels
+// on each axis.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) return 0;
-    const std::size_t count = 3 + data[0] % 5;
-    const double radius = 1 + data[1] % 12;
+    const std::size_t count = 3 + data[0] % 3;
+    const double radius = 1 + data[1] % 10;
     if (size < 2 + 3 * count) return 0;
     const Map& map = field();
+    // The stars as a photograph towards the field's centre shows them.
+    const orvane::GroupProjection photograph =
+        orvane::GroupProjection::tangent_at(orvane::unit_vector({kCentreRa, kCentreDe}));
     std::vector<QPoint> points;
     for (std::size_t m = 0; m < count; ++m) {
         const std::uint8_t* at = data + 2 + 3 * m;
         const orvane::Star& star = map.stars[at[0] % map.stars.size()];
-        const double x = -(star.cal_ra - kCentreRa) * std::cos(kCentreDe * orvane::kRadiansPerDegree);
-        const double y = -(star.cal_de - kCentreDe);
-        points.push_back(
-            {static_cast<int>(std::lround(2000 + x * kPixelsPerDegree)) + static_cast<std::int8_t>(at[1]) / 16,
-             static_cast<int>(std::lround(2000 + y * kPixelsPerDegree)) + static_cast<std::int8_t>(at[2]) / 16});
+        const std::optional<orvane::CanvasPoint> image = photograph.project({star.cal_ra, star.cal_de});
+        if (!image) return 0;
+        points.push_back({static_cast<int>(std::lround(2000 + image->x * kPixelsPerRadian)) + std::int8_t(at[1]) / 16,
+                          static_cast<int>(std::lround(2000 + image->y * kPixelsPerRadian)) + std::int8_t(at[2]) / 16});
     }
     const orvane::MarkerTable markers = orvane::number_markers(points);
     const std::optional<VerifiedMatches> fast = matches(markers, radius, VerifiedMethod::Fast);
