@@ -102,6 +102,22 @@ QString empty_verified_text(std::size_t markers)
     return QStringLiteral("No group of stars fits the pattern within the match radius.");
 }
 
+// What the page says of a verified ranking: why it is empty, and whether
+// the cap on one pair's work cut pairs short; empty when all is well.
+QString verified_note(const ResultSidecar& sidecar)
+{
+    QStringList notes;
+    if (sidecar.by_verified && sidecar.by_verified->empty()) {
+        notes << empty_verified_text(sidecar.pattern.markers.size());
+    }
+    if (sidecar.verified_cut_pairs > 0) {
+        notes << QStringLiteral("%1 star %2 cut short; the ranking may miss groups.")
+                     .arg(sidecar.verified_cut_pairs)
+                     .arg(sidecar.verified_cut_pairs == 1 ? QStringLiteral("pair was") : QStringLiteral("pairs were"));
+    }
+    return notes.join(QLatin1Char(' '));
+}
+
 // "Match radius: 7.5% of the pattern's size", the number in its shortest
 // form; empty without a radius.
 QString radius_text(const SidecarSettings& settings)
@@ -191,7 +207,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
       controller_(controller),
       title_label_(make_label(no_result_text())),
       radius_label_(make_label(QString())),
-      empty_ranking_label_(make_label(QString())),
+      verified_note_label_(make_label(QString())),
       verified_button_(make_button(QStringLiteral("Verified"))),
       by_distance_button_(make_button(QStringLiteral("By distance"))),
       by_angle_button_(make_button(QStringLiteral("By angle"))),
@@ -216,7 +232,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     by_distance_button_->setChecked(true);
     verified_button_->setEnabled(false);
     radius_label_->hide();
-    empty_ranking_label_->hide();
+    verified_note_label_->hide();
 
     auto* top = new QHBoxLayout;
     top->addWidget(title_label_, 1);
@@ -241,7 +257,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->addLayout(top);
-    column->addWidget(empty_ranking_label_);
+    column->addWidget(verified_note_label_);
     column->addWidget(splitter, 1);
     column->addWidget(status_, 0, Qt::AlignLeft);
 
@@ -312,10 +328,9 @@ void ResultsPage::present(OpenedResult result)
     radius_label_->setText(radius_text(settings));
     radius_label_->setVisible(settings.radius_percent.has_value());
     verified_button_->setEnabled(result_->sidecar.by_verified.has_value());
-    const bool empty_verified = result_->sidecar.by_verified && result_->sidecar.by_verified->empty();
-    empty_ranking_label_->setVisible(empty_verified);
-    empty_ranking_label_->setText(empty_verified ? empty_verified_text(result_->sidecar.pattern.markers.size())
-                                                 : QString());
+    const QString note = verified_note(result_->sidecar);
+    verified_note_label_->setText(note);
+    verified_note_label_->setVisible(!note.isEmpty());
     ranking_ = first_ranking(result_->sidecar);
     button_of(ranking_)->setChecked(true);
     fill_table();
@@ -353,8 +368,8 @@ void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
         result_.reset();
         radius_label_->hide();
         table_->setRowCount(0);
-        empty_ranking_label_->setText(empty_verified_text(atlas_->pattern.markers.size()));
-        empty_ranking_label_->show();
+        verified_note_label_->setText(empty_verified_text(atlas_->pattern.markers.size()));
+        verified_note_label_->show();
     }
     title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));
 }

@@ -84,8 +84,9 @@ public:
     QLabel* title_label() const { return title_label_; }
     // "Match radius: 5% of the pattern's size"; hidden without a verified ranking.
     QLabel* radius_label() const { return radius_label_; }
-    // Why the result's verified ranking is empty; hidden when it has candidates or there is none.
-    QLabel* empty_ranking_label() const { return empty_ranking_label_; }
+    // What to know of the verified ranking: why it is empty, or that pairs
+    // were cut short; hidden when there is nothing to say.
+    QLabel* verified_note_label() const { return verified_note_label_; }
     QPushButton* verified_button() const { return verified_button_; }
     QPushButton* by_distance_button() const { return by_distance_button_; }
     QPushButton* by_angle_button() const { return by_angle_button_; }
@@ -119,7 +120,7 @@ private:
     Ranking ranking_ = Ranking::Distance;
     QLabel* title_label_;
     QLabel* radius_label_;
-    QLabel* empty_ranking_label_;
+    QLabel* verified_note_label_;
     QPushButton* verified_button_;
     QPushButton* by_distance_button_;
     QPushButton* by_angle_button_;

@@ -81,6 +81,7 @@ private:
             std::size_t(integer(member(object, where, "complete_records"), where + ".complete_records", 0, kMaxCount));
         epoch.candidates =
             std::size_t(integer(member(object, where, "candidates"), where + ".candidates", 0, kMaxCount));
+        epoch.cut_pairs = read_cut_pairs(*this, object, where);
         const QJsonValue best = member(object, where, "best");
         if (best.isNull() != (epoch.candidates == 0)) {
             fail(where + ".best", epoch.candidates == 0 ? "expected null for an epoch without candidates"

@@ -64,6 +64,7 @@ void write_epoch(JsonWriter& json, const AtlasEpoch& epoch)
     json.value(epoch.map);
     write_count(json, "complete_records", epoch.complete_records);
     write_count(json, "candidates", epoch.candidates);
+    write_cut_pairs(json, epoch.cut_pairs);
     json.key("best");
     if (epoch.best) {
         write_sidecar_candidate(json, *epoch.best);

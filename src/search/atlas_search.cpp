@@ -114,11 +114,14 @@ public:
 private:
     AtlasEpoch search(const Map& map, const std::string& file) const
     {
-        AtlasEpoch epoch{map.ybp, file, 0, 0, {}};
+        AtlasEpoch epoch;
+        epoch.ybp = map.ybp;
+        epoch.map = file;
         epoch.complete_records = find_matches(map, geometry_, search_, [](const std::string&) {}).size();
         stop_if_cancelled(hooks_);
         const VerifiedMatches verified = find_verified_matches(map, markers_, verified_);
         epoch.candidates = verified.accepted;
+        epoch.cut_pairs = verified.cut_pairs;
         if (!verified.best.empty()) epoch.best = verified_sidecar_candidate(map, markers_, verified.best.front(), 1);
         return epoch;
     }

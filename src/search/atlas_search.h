@@ -53,6 +53,7 @@ struct AtlasEpoch {
     std::size_t complete_records = 0;      // the specified search's complete records
     std::size_t candidates = 0;            // the verified matcher's accepted candidates
     std::optional<SidecarCandidate> best;  // its first candidate (rank 1); none when it accepted none
+    std::size_t cut_pairs = 0;             // its pairs cut short (VerifiedMatches::cut_pairs)
 
     friend bool operator==(const AtlasEpoch&, const AtlasEpoch&) = default;
 };

@@ -201,6 +201,7 @@ OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atla
         {},
         {},
         std::vector<SidecarCandidate>{*chosen.best},
+        chosen.cut_pairs,
     };
     return opened;
 }

@@ -94,6 +94,7 @@ ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs,
         ranking_of(result, result.by_distance),
         ranking_of(result, result.by_angle),
         verified_ranking_of(result),
+        result.verified ? result.verified->cut_pairs : 0,
     };
 }
 

@@ -123,6 +123,10 @@ struct ResultSidecar {
     // The verified matcher's best, at most 30 in rank order; present exactly
     // when settings.radius_percent is.
     std::optional<std::vector<SidecarCandidate>> by_verified = std::nullopt;
+    // The star pairs the verified matcher's cap on one pair's work cut
+    // short: each may have missed its best assignment, so the ranking may
+    // miss groups. 0 in a sidecar written before the count existed.
+    std::size_t verified_cut_pairs = 0;
 
     friend bool operator==(const ResultSidecar&, const ResultSidecar&) = default;
 };

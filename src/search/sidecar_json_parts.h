@@ -20,6 +20,8 @@ class JsonWriter;
 void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern);
 // One candidate as an element of the open list (or a member's value after its key).
 void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate);
+// `"verified_cut_pairs": count` as a member of the open object.
+void write_cut_pairs(JsonWriter& json, std::size_t count);
 // `"key": number`; throws Error naming the key when the number is not finite (JSON has none).
 void write_finite_number(JsonWriter& json, const char* key, double number);
 // `"model": "classic"` or `"rigorous"`: the star-position model of the map
@@ -36,6 +38,9 @@ std::string read_tool(const JsonValueReader& reader, const QJsonObject& root);
 double read_search_setting(const JsonValueReader& reader, const QJsonObject& settings, const char* key,
                            double (*check)(double, const std::string&, std::string_view));
 
+// The "verified_cut_pairs" member of `object` (at `where`): 0 when absent,
+// as in files written before the count existed.
+std::size_t read_cut_pairs(const JsonValueReader& reader, const QJsonObject& object, const std::string& where);
 // The value of the root's "pattern" key.
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern);
 // The "model" member of `object` (the object at `where`, "map" or

@@ -86,6 +86,10 @@ public:
             fail(sidecar.by_verified ? "settings.radius_percent" : "rankings.verified",
                  "missing (rankings.verified and settings.radius_percent come together)");
         }
+        if (!sidecar.by_verified && root.contains(QLatin1String("verified_cut_pairs"))) {
+            fail("verified_cut_pairs", "expected only beside rankings.verified");
+        }
+        sidecar.verified_cut_pairs = read_cut_pairs(*this, root, "");
         return sidecar;
     }
 
@@ -312,6 +316,15 @@ double read_search_setting(const JsonValueReader& reader, const QJsonObject& set
     } catch (const Error& error) {
         reader.fail("", error.what());
     }
+}
+
+std::size_t read_cut_pairs(const JsonValueReader& reader, const QJsonObject& object, const std::string& where)
+{
+    if (!object.contains(QLatin1String("verified_cut_pairs"))) return 0;
+    // Up to 2^53: every whole number a JSON reader keeps exactly.
+    constexpr std::int64_t kMostPairs = std::int64_t{1} << 53;
+    const std::string path = json_member_path(where, "verified_cut_pairs");
+    return std::size_t(reader.integer(reader.member(object, where, "verified_cut_pairs"), path, 0, kMostPairs));
 }
 
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern)

@@ -56,6 +56,16 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     json.end_object();
 }
 
+}  // namespace
+
+void write_cut_pairs(JsonWriter& json, std::size_t count)
+{
+    json.key("verified_cut_pairs");
+    json.value(static_cast<std::int64_t>(count));
+}
+
+namespace {
+
 void optional_number(JsonWriter& json, const char* key, bool present, double number)
 {
     if (present) {
@@ -189,6 +199,7 @@ std::string sidecar_json(const ResultSidecar& sidecar)
     write_ranking(json, "angle", sidecar.by_angle);
     if (sidecar.by_verified) write_ranking(json, "verified", *sidecar.by_verified);
     json.end_object();
+    if (sidecar.by_verified) write_cut_pairs(json, sidecar.verified_cut_pairs);
     json.end_object();
     json.finish();
     return std::move(out).str();

@@ -243,11 +243,36 @@ private slots:
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
         QCOMPARE(s.page->table()->rowCount(), 0);
         QVERIFY(!s.page->image_view()->scene());
-        QVERIFY(!s.page->empty_ranking_label()->isHidden());
-        QCOMPARE(s.page->empty_ranking_label()->text(),
+        QVERIFY(!s.page->verified_note_label()->isHidden());
+        QCOMPARE(s.page->verified_note_label()->text(),
                  QString("No group of stars fits the pattern within the match radius."));
         s.page->show_result(verified);
-        QVERIFY(s.page->empty_ranking_label()->isHidden());
+        QVERIFY(s.page->verified_note_label()->isHidden());
+    }
+
+    // Pairs the verified matcher's cap cut short are said above the table,
+    // however many candidates the ranking has.
+    void says_how_many_pairs_were_cut_short_data()
+    {
+        QTest::addColumn<std::size_t>("cut");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("none") << std::size_t{0} << QString();
+        QTest::newRow("one") << std::size_t{1} << "1 star pair was cut short; the ranking may miss groups.";
+        QTest::newRow("many") << std::size_t{412} << "412 star pairs were cut short; the ranking may miss groups.";
+    }
+
+    void says_how_many_pairs_were_cut_short()
+    {
+        QFETCH(std::size_t, cut);
+        QFETCH(QString, note);
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+        QVERIFY(!result.sidecar.by_verified->empty());
+        result.sidecar.verified_cut_pairs = cut;
+        Setup s;
+        s.page->show_result(result);
+        QCOMPARE(s.page->verified_note_label()->text(), note);
+        QCOMPARE(s.page->verified_note_label()->isHidden(), note.isEmpty());
     }
 
     // Two markers: the search ranks them by distance and angle, and the page
@@ -260,8 +285,8 @@ private slots:
         Setup s;
         s.page->show_result(two);
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
-        QVERIFY(!s.page->empty_ranking_label()->isHidden());
-        QCOMPARE(s.page->empty_ranking_label()->text(),
+        QVERIFY(!s.page->verified_note_label()->isHidden());
+        QCOMPARE(s.page->verified_note_label()->text(),
                  QString("The verified ranking needs at least 3 markers: a similarity fits any two points exactly."));
     }
 

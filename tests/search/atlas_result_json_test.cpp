@@ -140,6 +140,22 @@ TEST(AtlasResultJson, ReadsBackWhatItWrote)
     }
 }
 
+// Each epoch counts the pairs the verified matcher cut short after its
+// candidates; files written before the count lack it and read as 0.
+TEST(AtlasResultJson, EachEpochCountsThePairsCutShort)
+{
+    AtlasResult result = sample_result();
+    result.epochs[1].cut_pairs = 7;
+    std::string json = atlas_result_json(result);
+    EXPECT_NE(json.find("\"candidates\": 1,\n      \"verified_cut_pairs\": 7,\n      \"best\""), std::string::npos)
+        << json;
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), result);
+    for (std::size_t at; (at = json.find("\n      \"verified_cut_pairs\": ")) != std::string::npos;) {
+        json.erase(at, json.find('\n', at + 1) - at);
+    }
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), sample_result());
+}
+
 // Files written before the model was recorded lack the key: their series
 // was classic.
 TEST(AtlasResultJson, AFileWithoutTheModelReadsAsClassic)

@@ -177,6 +177,8 @@ TEST(RealMapSearch, TheVerifiedRankingOfTheShippedExampleNamesEveryStar)
 
     const ResultSidecar sidecar = sidecar_of(result, {}, "2026-12-16T00:00:00Z");
     EXPECT_EQ(sidecar.settings.radius_percent, 7.5);
+    EXPECT_EQ(result.verified->cut_pairs, 0u);
+    EXPECT_EQ(sidecar.verified_cut_pairs, result.verified->cut_pairs);
     ASSERT_TRUE(sidecar.by_verified.has_value());
     ASSERT_EQ(sidecar.by_verified->size(), alone.best.size());
     const SidecarCandidate& best = sidecar.by_verified->front();

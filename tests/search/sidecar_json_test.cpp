@@ -169,6 +169,7 @@ ResultSidecar with_verified_ranking(ResultSidecar sidecar, double radius_percent
 {
     sidecar.settings.radius_percent = radius_percent;
     sidecar.by_verified = {verified_candidate()};
+    sidecar.verified_cut_pairs = 3;
     return sidecar;
 }
 
@@ -218,6 +219,7 @@ QByteArray verified_sidecar_json()
       }
     ]
 )json");
+    text.replace("\n  }\n}", "\n  },\n  \"verified_cut_pairs\": 3\n}");
     return text;
 }
 
@@ -251,6 +253,23 @@ TEST(SidecarJson, WritesTheVerifiedRankingAfterTheOthersAndReadsItBack)
     EXPECT_FALSE(old.by_verified.has_value());
     EXPECT_FALSE(old.settings.radius_percent.has_value());
     EXPECT_TRUE(ranked_candidates(old, SidecarRanking::Verified).empty());
+    EXPECT_EQ(old.verified_cut_pairs, 0u);
+}
+
+// The count of pairs cut short comes with the verified ranking: a sidecar
+// written before it has none and reads as 0; without a verified ranking,
+// or not a count, it is refused.
+TEST(SidecarJson, CountsThePairsCutShortBesideTheVerifiedRanking)
+{
+    QByteArray before_the_count = verified_sidecar_json();
+    before_the_count.replace(",\n  \"verified_cut_pairs\": 3", "");
+    EXPECT_EQ(parse_sidecar(before_the_count, "s.json").verified_cut_pairs, 0u);
+    QByteArray without_ranking(kSmallSidecarJson);
+    without_ranking.replace("\n  }\n}", "\n  },\n  \"verified_cut_pairs\": 0\n}");
+    EXPECT_EQ(parse_error(without_ranking), "s.json: verified_cut_pairs: expected only beside rankings.verified");
+    QByteArray negative = verified_sidecar_json();
+    negative.replace("\"verified_cut_pairs\": 3", "\"verified_cut_pairs\": -1");
+    EXPECT_NE(parse_error(negative).find("verified_cut_pairs"), std::string::npos) << parse_error(negative);
 }
 
 // The ranking a result opens on: the verified one when it has a candidate.
