@@ -91,12 +91,21 @@ public:
     EpochSearch(const SidecarPattern& pattern, const AtlasSettings& settings, const AtlasSearchHooks& hooks)
         : markers_(pattern.markers),
           geometry_(geometry_of(markers_)),
-          search_{settings.dist_dev,  settings.ang_dev, false,
-                  SearchMethod::Fast, hooks.threads,    settings.radius_percent},
-          verified_{settings.radius_percent, hooks.threads, VerifiedMethod::Fast, hooks.cancelled, {}},
+          search_{.dist_dev = settings.dist_dev,
+                  .ang_dev = settings.ang_dev,
+                  .debug = false,
+                  .method = SearchMethod::Fast,
+                  .threads = hooks.threads,
+                  .radius_percent = settings.radius_percent,
+                  .cancelled = hooks.cancelled,
+                  .progress = {}},
+          verified_{.radius_percent = settings.radius_percent,
+                    .threads = hooks.threads,
+                    .method = VerifiedMethod::Fast,
+                    .cancelled = hooks.cancelled,
+                    .progress = {}},
           hooks_(hooks)
     {
-        search_.cancelled = hooks.cancelled;
     }
 
     // Throws Cancelled with the atlas search's own message, wherever the

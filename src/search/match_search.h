@@ -4,7 +4,6 @@
 #include "search_pattern.h"
 #include "starmap/map.h"
 #include "tolerances.h"
-#include "verified_matcher.h"
 
 #include <functional>
 #include <optional>

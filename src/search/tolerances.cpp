@@ -2,7 +2,8 @@
 
 #include "common/error.h"
 #include "common/number_text.h"
-#include "verified_matcher.h"
+
+#include <QString>
 
 #include <cmath>
 
@@ -27,11 +28,11 @@ double checked_tolerance(double tolerance, const std::string& what, std::string_
 
 double checked_radius(double percent, const std::string& what, std::string_view as_typed)
 {
-    try {
-        return checked_match_radius(percent, what);
-    } catch (const Error& error) {
-        throw Error(std::string(error.what()) + ", not " + refused(percent, as_typed));
+    if (!(std::isfinite(percent) && percent > 0 && percent <= kMaxMatchRadiusPercent)) {
+        throw Error(what + " must be a number above 0 and at most " +
+                    QString::number(kMaxMatchRadiusPercent).toStdString() + ", not " + refused(percent, as_typed));
     }
+    return percent;
 }
 
 }  // namespace orvane

@@ -11,6 +11,12 @@ namespace orvane {
 inline constexpr double kDefaultDistanceTolerance = 3.9;  // in units of normalised distance
 inline constexpr double kDefaultAngleTolerance = 0.4;     // degrees
 
+// The verified matcher's match radius r as a percentage of the pattern's
+// RMS radius about its centroid: the default, and the largest the tool
+// accepts.
+inline constexpr double kDefaultMatchRadiusPercent = 5;
+inline constexpr double kMaxMatchRadiusPercent = 50;
+
 // `tolerance` when it is a finite number above 0; otherwise throws Error
 // ("<what> must be a finite number above 0, not -1.0"; with `as_typed`,
 // the text the value was read from, quoted: "not '-1'"). A tolerance of 0

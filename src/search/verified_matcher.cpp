@@ -1227,17 +1227,9 @@ private:
 
 }  // namespace
 
-double checked_match_radius(double percent, const std::string& what)
-{
-    if (!(std::isfinite(percent) && percent > 0 && percent <= kMaxMatchRadiusPercent)) {
-        throw Error(what + " must be a number above 0 and at most 50");
-    }
-    return percent;
-}
-
 VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
 {
-    checked_match_radius(settings.radius_percent, "the match radius");
+    checked_radius(settings.radius_percent, "the match radius");
     check_search_markers(markers);
     if (markers.size() < kLeastVerifiedMarkers) {
         if (settings.progress) settings.progress(map.stars.size(), map.stars.size());

@@ -3,6 +3,7 @@
 #include "candidate_fit.h"
 #include "pattern/marker_table.h"
 #include "starmap/map.h"
+#include "tolerances.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace orvane {
-
-// The match radius r as a percentage of the pattern's RMS radius about its
-// centroid: the default, and the largest the tool accepts.
-inline constexpr double kDefaultMatchRadiusPercent = 5;
-inline constexpr double kMaxMatchRadiusPercent = 50;
 
 // The fewest markers the matcher judges: a similarity fits any two points
 // exactly, so a pattern of two has no verified candidate.
@@ -24,10 +20,6 @@ inline constexpr std::size_t kLeastVerifiedMarkers = 3;
 // nearest its prediction.
 inline constexpr std::size_t kVerifiedCandidatesKept = 30;
 inline constexpr std::size_t kVerifiedStarsPerMarker = 8;
-
-// The radius, refused with Error naming `what` unless it is a finite number
-// above 0 and at most kMaxMatchRadiusPercent.
-double checked_match_radius(double percent, const std::string& what);
 
 // The fast matcher, or one of its twins (for tests and benchmarks). The
 // plain twin finds the stars near a prediction by scanning every star of
