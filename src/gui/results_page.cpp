@@ -385,18 +385,7 @@ void ResultsPage::show_epoch(std::size_t epoch)
 std::optional<std::size_t> ResultsPage::epoch_at(QPointF scene_point) const
 {
     if (!epochs_view_->scene()) return std::nullopt;
-    constexpr double kReach = 12;  // scene pixels either side of a point
-    std::optional<std::size_t> nearest;
-    double nearest_distance = kReach;
-    for (const QGraphicsItem* item : epochs_view_->scene()->items()) {
-        if (item->data(kMarkKey).toInt() != int(SceneMark::EpochFit) || !item->data(kEpochKey).isValid()) continue;
-        const double distance = std::abs(item->mapToScene(item->boundingRect().center()).x() - scene_point.x());
-        if (distance <= nearest_distance) {
-            nearest_distance = distance;
-            nearest = static_cast<std::size_t>(item->data(kEpochKey).toULongLong());
-        }
-    }
-    return nearest;
+    return orvane::epoch_at(*epochs_view_->scene(), scene_point);
 }
 
 void ResultsPage::show_ranking(Ranking ranking)

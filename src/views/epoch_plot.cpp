@@ -291,6 +291,22 @@ void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, c
 
 }  // namespace
 
+std::optional<std::size_t> epoch_at(const QGraphicsScene& scene, QPointF scene_point)
+{
+    constexpr double kReach = 12;  // scene pixels either side of a point
+    std::optional<std::size_t> nearest;
+    double nearest_distance = kReach;
+    for (const QGraphicsItem* item : scene.items()) {
+        if (item->data(kMarkKey).toInt() != int(SceneMark::EpochFit) || !item->data(kEpochKey).isValid()) continue;
+        const double distance = std::abs(item->mapToScene(item->boundingRect().center()).x() - scene_point.x());
+        if (distance <= nearest_distance) {
+            nearest_distance = distance;
+            nearest = static_cast<std::size_t>(item->data(kEpochKey).toULongLong());
+        }
+    }
+    return nearest;
+}
+
 std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result)
 {
     if (result.epochs.empty()) throw Error("the atlas result has no epoch to plot");

@@ -4,7 +4,9 @@
 
 #include <QGraphicsScene>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace orvane {
 
@@ -24,5 +26,10 @@ inline constexpr int kEpochKey = 3;
 // any result draws in bounded time. Throws Error when the result has no
 // epoch (the caller names the file).
 std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result);
+
+// The epoch whose fit point on a scene of make_epoch_scene lies nearest a
+// point of the scene in x, within 12 scene pixels either side; nothing
+// when none does (a click beside the curve).
+std::optional<std::size_t> epoch_at(const QGraphicsScene& scene, QPointF scene_point);
 
 }  // namespace orvane

@@ -110,6 +110,22 @@ TEST(EpochScene, PlotsEachEpochsFitAgainstTimeAndRingsTheBest)
     EXPECT_TRUE(has_label(*scene, "60 000"));
 }
 
+// A click finds the epoch whose fit point is nearest in time, within a few
+// pixels either side; not one without a fit, and none beside the curve.
+TEST(EpochScene, APointOfTheSceneFindsTheNearestEpochWithAFit)
+{
+    const AtlasResult result = default_series();
+    const auto scene = make_epoch_scene(result);
+    std::map<std::size_t, QPointF> at;
+    for (QGraphicsItem* point : marks(*scene, SceneMark::EpochFit)) at[epoch_of(*point)] = centre_of(*point);
+    for (const std::size_t epoch : {std::size_t(0), std::size_t(24), std::size_t(99)}) {
+        EXPECT_EQ(epoch_at(*scene, at[epoch] + QPointF(1, 80)), std::optional<std::size_t>(epoch)) << epoch;
+    }
+    const double step = at[1].x() - at[0].x();
+    EXPECT_EQ(epoch_at(*scene, at[99] + QPointF(3 * step, 0)), std::nullopt) << "epochs without a fit";
+    EXPECT_EQ(epoch_at(*scene, QPointF(-500, 0)), std::nullopt);
+}
+
 TEST(EpochScene, BarsStandForTheCompleteRecordsOnTheirOwnAxis)
 {
     const auto scene =
