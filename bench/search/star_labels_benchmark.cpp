@@ -1,7 +1,7 @@
 // Reading the star label tables compiled into the programs: the resource
 // bytes (zlib-compressed by rcc), each table's parse and building the labels.
 #include "common/file_bytes.h"
-#include "search/star_labels.h"
+#include "starmap/star_labels.h"
 
 #include <benchmark/benchmark.h>
 

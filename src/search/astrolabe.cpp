@@ -1,9 +1,9 @@
 #include "astrolabe.h"
 
 #include "common/error.h"
+#include "common/exclusive_files.h"
 #include "common/regular_file.h"
 #include "common/write_all.h"
-#include "exclusive_files.h"
 #include "match_text.h"
 #include "sidecar_json.h"
 #include "tolerances.h"

@@ -2,8 +2,8 @@
 
 #include "atlas_result_json.h"
 #include "common/error.h"
+#include "common/exclusive_files.h"
 #include "common/write_all.h"
-#include "exclusive_files.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "json_value_reader.h"
+#include "common/json_value_reader.h"
 #include "sidecar_json_parts.h"
 #include "tolerances.h"
 

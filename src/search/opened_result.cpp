@@ -1,9 +1,9 @@
 #include "opened_result.h"
 
 #include "common/error.h"
+#include "common/json_value_reader.h"
 #include "common/number_text.h"
 #include "common/sha256.h"
-#include "json_value_reader.h"
 #include "pattern/pattern_file.h"
 #include "sidecar_json.h"
 #include "starmap/map_file.h"

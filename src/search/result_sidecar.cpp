@@ -1,6 +1,6 @@
 #include "result_sidecar.h"
 
-#include "star_labels.h"
+#include "starmap/star_labels.h"
 
 namespace orvane {
 namespace {

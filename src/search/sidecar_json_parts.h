@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_value_reader.h"
+#include "common/json_value_reader.h"
 #include "result_sidecar.h"
 
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "json_value_reader.h"
+#include "common/json_value_reader.h"
 #include "pattern/pattern_file.h"
 #include "sidecar_json.h"
 #include "sidecar_json_parts.h"

@@ -4,7 +4,7 @@
 #include "common/error.h"
 #include "common/ordered_parallel.h"
 #include "pattern_geometry.h"
-#include "sky_cap_index.h"
+#include "starmap/sky_cap_index.h"
 #include "starmap/sky_geometry.h"
 
 #include <algorithm>

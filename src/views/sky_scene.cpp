@@ -2,9 +2,9 @@
 #include "candidate_group.h"
 #include "result_scenes.h"
 #include "scene_text.h"
-#include "search/star_labels.h"
 #include "sky_chart.h"
 #include "sky_grid.h"
+#include "starmap/star_labels.h"
 
 #include <QBrush>
 #include <QGraphicsEllipseItem>

@@ -1,7 +1,7 @@
 // The sky index answers "which stars lie within this chord of a direction"
 // exactly as a scan of every star does, at radii from nothing to the whole
 // sphere, on stars spread at random (fixed seed) with clumps and duplicates.
-#include "search/sky_cap_index.h"
+#include "starmap/sky_cap_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "search/star_labels.h"
+#include "starmap/star_labels.h"
 
 #include "common/error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "starmap/sky_geometry.h"
+#include "sky_geometry.h"
 
 #include <array>
 #include <cstdint>

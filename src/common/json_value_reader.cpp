@@ -1,7 +1,7 @@
 #include "json_value_reader.h"
 
-#include "common/error.h"
-#include "common/number_text.h"
+#include "error.h"
+#include "number_text.h"
 
 #include <QFile>
 #include <QJsonDocument>

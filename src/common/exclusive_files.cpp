@@ -1,7 +1,7 @@
 #include "exclusive_files.h"
 
-#include "common/error.h"
-#include "common/regular_file.h"
+#include "error.h"
+#include "regular_file.h"
 
 #include <QFileInfo>
 
