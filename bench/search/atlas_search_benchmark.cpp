@@ -7,7 +7,7 @@
 // The series is built once into a cached folder under the system's
 // temporary folder and reused by later runs.
 #include "pattern/pattern_file.h"
-#include "search/atlas_search.h"
+#include "runs/atlas_search.h"
 #include "search/search_result.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"

@@ -9,7 +9,7 @@
 // Manual time: each iteration reports only that latency; read the median
 // of the repetitions.
 #include "common/error.h"
-#include "search/astrolabe.h"
+#include "runs/astrolabe.h"
 #include "search/real_inputs.h"
 #include "starmap/atlas.h"
 

@@ -6,7 +6,7 @@
 // matcher, beside the specified search alone, on the same inputs and on the
 // shipped example.
 #include "pattern/pattern_file.h"
-#include "search/astrolabe.h"
+#include "runs/astrolabe.h"
 #include "search/real_inputs.h"
 
 #include <QDir>

@@ -10,11 +10,11 @@
 //     1024 x 768 image) and the map, and checking both files' SHA-256.
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
-#include "search/astrolabe.h"
-#include "search/candidate_fit.h"
-#include "search/opened_result.h"
+#include "results/opened_result.h"
+#include "results/sidecar_json.h"
+#include "runs/astrolabe.h"
+#include "search/geometry/candidate_fit.h"
 #include "search/real_inputs.h"
-#include "search/sidecar_json.h"
 #include "starmap/map_file.h"
 
 #include <QDir>

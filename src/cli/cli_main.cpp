@@ -4,7 +4,7 @@
 #include "commands.h"
 #include "common/error.h"
 #include "common/number_text.h"
-#include "search/tolerances.h"
+#include "search/settings.h"
 #include "search/verified_matcher.h"
 #include "starmap/position_model.h"
 #include "stop_on_signals.h"

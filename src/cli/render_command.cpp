@@ -4,8 +4,8 @@
 #include "commands.h"
 #include "common/error.h"
 #include "common/regular_file.h"
-#include "search/atlas_result_json.h"
-#include "search/opened_result.h"
+#include "results/atlas_result_json.h"
+#include "results/opened_result.h"
 #include "views/epoch_plot.h"
 #include "views/result_scenes.h"
 

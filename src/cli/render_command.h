@@ -1,7 +1,7 @@
 #pragma once
 
-#include "search/atlas_search.h"
-#include "search/opened_result.h"
+#include "results/opened_result.h"
+#include "runs/atlas_search.h"
 #include "views/result_scenes.h"
 
 #include <QSize>

@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "pattern/pattern_file.h"
-#include "search/pattern_geometry.h"
+#include "search/geometry/pattern_geometry.h"
 
 namespace orvane::cli {
 

@@ -4,9 +4,9 @@
 #include "common/exclusive_files.h"
 #include "common/number_text.h"
 #include "progress_line.h"
-#include "search/atlas_result_files.h"
-#include "search/atlas_search.h"
-#include "search/tolerances.h"
+#include "results/atlas_result_files.h"
+#include "runs/atlas_search.h"
+#include "search/settings.h"
 #include "search_options.h"
 #include "stop_on_signals.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/opened_result.h"
+#include "results/opened_result.h"
 #include "worker_bridge.h"
 
 #include <QMainWindow>

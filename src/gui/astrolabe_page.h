@@ -2,7 +2,7 @@
 
 #include "page.h"
 #include "pattern/marker_table.h"
-#include "search/result_sidecar.h"
+#include "results/result_sidecar.h"
 
 #include <QImage>
 

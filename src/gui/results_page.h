@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page.h"
-#include "search/opened_result.h"
+#include "results/opened_result.h"
 #include "views/result_scenes.h"
 
 #include <QPointF>

@@ -1,11 +1,11 @@
 #include "search_result.h"
 
 #include "common/error.h"
-#include "match_comparison.h"
-#include "match_text.h"
-#include "pattern_geometry.h"
-#include "plain_match_search.h"
-#include "tolerances.h"
+#include "search/geometry/pattern_geometry.h"
+#include "search/specified/match_comparison.h"
+#include "search/specified/match_text.h"
+#include "search/specified/plain_match_search.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "candidate_fit.h"
-#include "match_record.h"
-#include "match_search.h"
 #include "pattern/marker_table.h"
-#include "search_pattern.h"
+#include "search/geometry/candidate_fit.h"
+#include "search/specified/match_record.h"
+#include "search/specified/match_search.h"
+#include "search/specified/search_pattern.h"
 #include "starmap/map.h"
 #include "verified_matcher.h"
 

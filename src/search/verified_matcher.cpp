@@ -3,7 +3,7 @@
 #include "brute_force_matcher.h"
 #include "common/error.h"
 #include "common/ordered_parallel.h"
-#include "pattern_geometry.h"
+#include "search/geometry/pattern_geometry.h"
 #include "starmap/sky_cap_index.h"
 #include "starmap/sky_geometry.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "candidate_fit.h"
 #include "pattern/marker_table.h"
+#include "search/geometry/candidate_fit.h"
+#include "settings.h"
 #include "starmap/map.h"
-#include "tolerances.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "search/candidate_fit.h"
-#include "search/result_sidecar.h"
+#include "results/result_sidecar.h"
+#include "search/geometry/candidate_fit.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/atlas_search.h"
+#include "results/atlas_result.h"
 
 #include <QGraphicsScene>
 

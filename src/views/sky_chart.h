@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/candidate_fit.h"
+#include "search/geometry/candidate_fit.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,5 +1,5 @@
 #include "pattern/pattern_file.h"
-#include "search/sidecar_json.h"
+#include "results/sidecar_json.h"
 #include "support/scratch_dir.h"
 #include "support/small_sky.h"
 

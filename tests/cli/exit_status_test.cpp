@@ -5,7 +5,7 @@
 #include "cli/cli_runner.h"
 #include "cli/stop_on_signals.h"
 #include "cli/sweep_inputs.h"
-#include "search/atlas_result_json.h"
+#include "results/atlas_result_json.h"
 #include "support/catalogue_fixture.h"
 #include "support/scratch_dir.h"
 

@@ -3,9 +3,9 @@
 // the verified ranking is empty below three markers.
 #include "cli/cli_runner.h"
 #include "pattern/pattern_file.h"
-#include "search/atlas_result_json.h"
+#include "results/atlas_result_json.h"
+#include "results/sidecar_json.h"
 #include "search/real_inputs.h"
-#include "search/sidecar_json.h"
 #include "search/verified_matcher.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"

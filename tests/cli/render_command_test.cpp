@@ -4,7 +4,7 @@
 #include "cli/cli_main.h"
 #include "cli_runner.h"
 #include "common/error.h"
-#include "search/atlas_result_json.h"
+#include "results/atlas_result_json.h"
 #include "support/scratch_dir.h"
 #include "views/example_result.h"
 

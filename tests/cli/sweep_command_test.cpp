@@ -4,7 +4,7 @@
 #include "cli/sweep_inputs.h"
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
-#include "search/atlas_result_json.h"
+#include "results/atlas_result_json.h"
 #include "search/real_inputs.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"

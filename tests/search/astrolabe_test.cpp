@@ -1,7 +1,7 @@
-#include "search/astrolabe.h"
+#include "runs/astrolabe.h"
 #include "common/error.h"
+#include "results/sidecar_json.h"
 #include "search/search_fixtures.h"
-#include "search/sidecar_json.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 

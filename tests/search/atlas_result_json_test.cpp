@@ -1,9 +1,9 @@
 // The atlas result's JSON and CSV: the CSV agrees with the JSON, the JSON
 // reads back to the same result, bad files are refused with their place,
 // and the pair's names are claimed without overwriting anything.
-#include "search/atlas_result_json.h"
-#include "search/atlas_result_files.h"
-#include "search/sidecar_json.h"
+#include "results/atlas_result_json.h"
+#include "results/atlas_result_files.h"
+#include "results/sidecar_json.h"
 
 #include "common/error.h"
 #include "support/scratch_dir.h"

@@ -1,7 +1,7 @@
 // The atlas search: every epoch as a single search of its map finds it,
 // refused folders, unreadable maps skipped, and cancel.
-#include "search/atlas_search.h"
-#include "search/opened_result.h"
+#include "runs/atlas_search.h"
+#include "results/opened_result.h"
 
 #include "common/error.h"
 #include "common/sha256.h"

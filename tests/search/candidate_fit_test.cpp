@@ -1,4 +1,4 @@
-#include "search/candidate_fit.h"
+#include "search/geometry/candidate_fit.h"
 
 #include "common/error.h"
 #include "search/real_inputs.h"

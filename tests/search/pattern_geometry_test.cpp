@@ -1,4 +1,4 @@
-#include "search/pattern_geometry.h"
+#include "search/geometry/pattern_geometry.h"
 #include "common/error.h"
 #include "search/sky_projection.h"
 #include "starmap/map.h"

@@ -2,9 +2,9 @@
 // and the two methods write the same files.
 #include "common/error.h"
 #include "pattern/pattern_file.h"
-#include "search/astrolabe.h"
+#include "results/result_sidecar.h"
+#include "runs/astrolabe.h"
 #include "search/real_inputs.h"
-#include "search/result_sidecar.h"
 #include "search/search_result.h"
 #include "search/sky_projection.h"
 #include "support/scratch_dir.h"

@@ -1,6 +1,6 @@
-#include "search/record_text.h"
-#include "search/hit_counter.h"
-#include "search/match_text.h"
+#include "search/specified/record_text.h"
+#include "search/specified/hit_counter.h"
+#include "search/specified/match_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "search/hit_counter.h"
-#include "search/match_search.h"
-#include "search/match_text.h"
+#include "search/specified/hit_counter.h"
+#include "search/specified/match_search.h"
+#include "search/specified/match_text.h"
 #include "starmap/map.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the shipped catalogue: the counts run in order to their total, the output
 // is that of a search without hooks, and a stop leaves no file behind.
 #include "common/error.h"
-#include "search/astrolabe.h"
+#include "runs/astrolabe.h"
 #include "search/real_inputs.h"
 #include "search/search_result.h"
 #include "support/scratch_dir.h"

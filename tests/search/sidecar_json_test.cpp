@@ -1,4 +1,4 @@
-#include "search/sidecar_json.h"
+#include "results/sidecar_json.h"
 #include "common/error.h"
 #include "pattern/pattern_file.h"
 #include "search/verified_matcher.h"

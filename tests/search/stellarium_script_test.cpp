@@ -1,4 +1,4 @@
-#include "search/stellarium_script.h"
+#include "results/stellarium_script.h"
 
 #include "common/error.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "pattern/pattern_file.h"
-#include "search/opened_result.h"
+#include "results/opened_result.h"
+#include "results/result_sidecar.h"
 #include "search/real_inputs.h"
-#include "search/result_sidecar.h"
 #include "search/search_result.h"
 
 #include <QString>

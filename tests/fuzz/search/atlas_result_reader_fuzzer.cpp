@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "search/atlas_result_json.h"
+#include "results/atlas_result_json.h"
 
 #include <cstddef>
 #include <cstdint>

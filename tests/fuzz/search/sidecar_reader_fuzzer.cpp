@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "search/sidecar_json.h"
+#include "results/sidecar_json.h"
 
 #include <cstddef>
 #include <cstdint>

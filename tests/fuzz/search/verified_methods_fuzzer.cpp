@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "search/candidate_fit.h"
+#include "search/geometry/candidate_fit.h"
 #include "search/verified_matcher.h"
 #include "starmap/map.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pattern_geometry.h"
+#include "search/geometry/pattern_geometry.h"
 
 #include <cstddef>
 #include <string>

@@ -3,8 +3,8 @@
 #include "common/error.h"
 #include "common/ordered_parallel.h"
 #include "common/regular_file.h"
-#include "match_search.h"
-#include "pattern_geometry.h"
+#include "search/geometry/pattern_geometry.h"
+#include "search/specified/match_search.h"
 #include "starmap/map_file.h"
 
 #include <QDateTime>
@@ -143,17 +143,6 @@ private:
 };
 
 }  // namespace
-
-const AtlasEpoch* best_epoch(const AtlasResult& result)
-{
-    const AtlasEpoch* best = nullptr;
-    for (const AtlasEpoch& epoch : result.epochs) {
-        if (epoch.best && epoch.best->fit && (!best || epoch.best->fit->rms_fraction < best->best->fit->rms_fraction)) {
-            best = &epoch;
-        }
-    }
-    return best;
-}
 
 AtlasFolder list_atlas_folder(const QString& folder)
 {

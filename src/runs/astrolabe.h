@@ -1,12 +1,12 @@
 #pragma once
 
-#include "match_record.h"
-#include "match_search.h"
 #include "pattern/marker_table.h"
-#include "pattern_geometry.h"
-#include "result_sidecar.h"
-#include "search_pattern.h"
-#include "search_result.h"
+#include "results/result_sidecar.h"
+#include "search/geometry/pattern_geometry.h"
+#include "search/search_result.h"
+#include "search/specified/match_record.h"
+#include "search/specified/match_search.h"
+#include "search/specified/search_pattern.h"
 #include "starmap/map.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "atlas_search.h"
+#include "atlas_result.h"
 
 #include <QDate>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "match_record.h"
+#include "search/settings.h"
 #include "search_pattern.h"
 #include "starmap/map.h"
-#include "tolerances.h"
 
 #include <functional>
 #include <optional>

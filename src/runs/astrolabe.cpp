@@ -4,9 +4,9 @@
 #include "common/exclusive_files.h"
 #include "common/regular_file.h"
 #include "common/write_all.h"
-#include "match_text.h"
-#include "sidecar_json.h"
-#include "tolerances.h"
+#include "results/sidecar_json.h"
+#include "search/settings.h"
+#include "search/specified/match_text.h"
 
 #include <QDir>
 #include <QFile>

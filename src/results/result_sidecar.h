@@ -2,9 +2,9 @@
 
 #include "starmap/position_model.h"
 
-#include "candidate_fit.h"
 #include "pattern/marker_table.h"
-#include "search_result.h"
+#include "search/geometry/candidate_fit.h"
+#include "search/search_result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include "common/json_value_reader.h"
+#include "search/settings.h"
 #include "sidecar_json_parts.h"
-#include "tolerances.h"
 
 #include <limits>
 

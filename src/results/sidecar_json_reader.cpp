@@ -1,9 +1,9 @@
 #include "common/error.h"
 #include "common/json_value_reader.h"
 #include "pattern/pattern_file.h"
+#include "search/settings.h"
 #include "sidecar_json.h"
 #include "sidecar_json_parts.h"
-#include "tolerances.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "tolerances.h"
+#include "settings.h"
 
 #include "common/error.h"
 #include "common/number_text.h"
