@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -168,6 +169,29 @@ void compare_on_random_maps(std::uint64_t seed, int rounds, MakeMap make_map)
         expect_same_everywhere(map, pattern, dist_dev, ang_dev);
         if (::testing::Test::HasFailure()) return;
     }
+}
+
+// The fast search widens its angle window by 1e-9 degrees because a hit's
+// angle difference, fl(fl(a_n - a_t) [+-360] - m), errs from the exact one
+// by a few roundings of 2^-53 * 360 at most: below 1e-12 degrees. Sampled
+// over stored angles and marker bearings in [-180, 180].
+TEST(FastSearch, TheAngleDifferenceErrsByFarLessThanItsWindowsMargin)
+{
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<double> angle(-180, 180);
+    double worst = 0;
+    for (int sample = 0; sample < 1'000'000; ++sample) {
+        const double normalizer = angle(random);
+        const double target = angle(random);
+        const double marker = angle(random);
+        const double computed = wrap_relative_angle(normalizer - target) - marker;
+        long double exact = static_cast<long double>(normalizer) - target;
+        if (exact > 180) exact -= 360;
+        if (exact < -180) exact += 360;
+        exact -= marker;
+        worst = std::max(worst, static_cast<double>(std::abs(computed - exact)));
+    }
+    EXPECT_LT(worst, 1e-12) << "the window's margin of 1e-9 degrees assumes this";
 }
 
 TEST(FastSearch, EqualsThePlainLoopOnRandomEngineMaps)

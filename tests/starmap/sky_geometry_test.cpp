@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <random>
 
 namespace orvane {
 namespace {
@@ -70,6 +74,45 @@ TEST(CalculateAngularDistance, LawOfCosines)
     EXPECT_EQ(calculate_angular_distance(at(0, 0), at(0, -5)), calculate_angular_distance(at(0, 0), at(0, 5)));
     // Coincident stars: the cosine is clamped, no NaN.
     EXPECT_EQ(calculate_angular_distance(at(47.3, 12.1), at(47.3, 12.1)), 0.0);
+}
+
+// The neighbour search's safety margin (1e-4 degrees) rests on the law of
+// cosines erring by a few 1e-6 degrees at most, worst for nearly coincident
+// stars. Sampled against the vector formula in long double, from 1e-7
+// degrees apart to antipodes.
+TEST(CalculateAngularDistance, ErrsByFarLessThanTheNeighbourSearchsMargin)
+{
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<double> ra(0, 360);
+    std::uniform_real_distribution<double> sin_de(-1, 1);
+    std::uniform_real_distribution<double> log_apart(-7, std::log10(180.0));
+    std::uniform_real_distribution<double> turn(0, 2 * std::numbers::pi);
+    double worst = 0;
+    for (int sample = 0; sample < 200'000; ++sample) {
+        const double a_ra = ra(random);
+        const double a_de = std::asin(sin_de(random)) * kDegreesPerRadian;
+        const double apart = std::pow(10.0, log_apart(random));
+        const double direction = turn(random);
+        const double b_de = std::clamp(a_de + apart * std::cos(direction), -90.0, 90.0);
+        const double b_ra = a_ra + apart * std::sin(direction) / std::max(1e-9, std::cos(a_de * kRadiansPerDegree));
+        const auto vector = [](double r, double d) {
+            const long double rr = r * static_cast<long double>(kRadiansPerDegree);
+            const long double dd = d * static_cast<long double>(kRadiansPerDegree);
+            return std::array<long double, 3>{std::cos(dd) * std::cos(rr), std::cos(dd) * std::sin(rr), std::sin(dd)};
+        };
+        const auto u = vector(a_ra, a_de);
+        const auto v = vector(b_ra, b_de);
+        const long double cross_x = u[1] * v[2] - u[2] * v[1];
+        const long double cross_y = u[2] * v[0] - u[0] * v[2];
+        const long double cross_z = u[0] * v[1] - u[1] * v[0];
+        const long double exact = std::atan2(std::sqrt(cross_x * cross_x + cross_y * cross_y + cross_z * cross_z),
+                                             u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) *
+                                  static_cast<long double>(kDegreesPerRadian);
+        const double error =
+            std::abs(static_cast<double>(calculate_angular_distance(at(a_ra, a_de), at(b_ra, b_de)) - exact));
+        worst = std::max(worst, error);
+    }
+    EXPECT_LT(worst, 1e-5) << "the margin assumes a few 1e-6 degrees at most";
 }
 
 TEST(NeighbourAngle, CompassPoints)
