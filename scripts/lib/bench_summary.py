@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Summarises the Google Benchmark JSON files in a folder: the median of
+every benchmark, each fast algorithm beside its simple twin with the ratio,
+and each figure the README states beside what was measured now.
+
+Usage: bench_summary.py RESULTS_DIR [SWEEP_SECONDS]"""
+import json
+import pathlib
+import statistics
+import sys
+
+# (simple twin, fast algorithm): the benchmark names without their
+# "/repeats:N", "/iterations:N" and "/real_time" suffixes.
+TWINS = [
+    ("BM_MapTables_AllPairs/100/65", "BM_MapTables_Grid/100/65"),
+    ("BM_MapTables_AllPairs/1000/55", "BM_MapTables_Grid/1000/55"),
+    ("BM_Search/m65_k100_default_plain", "BM_Search/m65_k100_default_fast_1thread"),
+    ("BM_Search/m65_k100_tight_plain", "BM_Search/m65_k100_tight_fast_1thread"),
+    ("BM_Search/m55_k1000_default_plain", "BM_Search/m55_k1000_default_fast_1thread"),
+    ("BM_Search/m55_k1000_tight_plain", "BM_Search/m55_k1000_tight_fast_1thread"),
+    ("BM_Verified/m45_k100_plain", "BM_Verified/m45_k100_fast_1thread"),
+]
+
+# The README's figures: the benchmark each comes from, the README's words
+# and its value in milliseconds. Update both together.
+README_FIGURES = [
+    ("BM_Verified/m45_k100_fast", "verified matcher, magnitude 4.5 map", 21),
+    ("BM_Verified/m55_k100_fast", "verified matcher, magnitude 5.5 map", 800),
+    ("BM_Verified/m55_k1000_fast", "verified matcher, magnitude 5.5, 1000 neighbours", 2200),
+    ("BM_Verified/m65_k100_fast", "verified matcher, magnitude 6.5 map", 2900),
+    ("BM_CancelLatency/m65_k1000_masters", "stop a tenth into the masters", 1.4),
+    ("BM_CancelLatency/m65_k1000_anchors", "stop a tenth into the anchors", 58),
+    ("BM_ReadSeries", "reading the 121 maps of the default series", 80),
+]
+SWEEP_FIGURE_SECONDS = 2.4  # the README's default sweep, whole process
+
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def base_name(name):
+    parts = [p for p in name.split("/") if not p.startswith(("repeats:", "iterations:")) and p not in (
+        "real_time", "manual_time")]
+    return "/".join(parts)
+
+
+def medians(folder):
+    times = {}
+    for path in sorted(pathlib.Path(folder).glob("*.json")):
+        for run in json.loads(path.read_text()).get("benchmarks", []):
+            if run.get("run_type") == "aggregate":
+                continue
+            times.setdefault(base_name(run["run_name"]), []).append(run["real_time"] * TO_MS[run["time_unit"]])
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def shown(ms):
+    return f"{ms / 1000:.2f} s" if ms >= 1000 else f"{ms:.3g} ms"
+
+
+def main():
+    folder = sys.argv[1]
+    measured = medians(folder)
+    print("Benchmark medians")
+    for name, ms in sorted(measured.items()):
+        print(f"  {name:60} {shown(ms):>12}")
+    print("\nFast algorithms beside their simple twins (one thread each)")
+    for simple, fast in TWINS:
+        if simple in measured and fast in measured:
+            print(f"  {fast:45} {shown(measured[fast]):>10}  simple {shown(measured[simple]):>10}"
+                  f"  ratio {measured[simple] / measured[fast]:7.1f}")
+    print("\nThe README's figures beside this run")
+    for name, words, stated in README_FIGURES:
+        now = shown(measured[name]) if name in measured else "not run"
+        print(f"  {words:55} README {shown(stated):>10}  now {now:>10}")
+    if len(sys.argv) > 2:
+        print(f"  {'default sweep, whole process':55} README {SWEEP_FIGURE_SECONDS:.2f} s"
+              f"  now {float(sys.argv[2]):.2f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
