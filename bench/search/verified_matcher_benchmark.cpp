@@ -5,7 +5,7 @@
 // photograph towards their centroid shows them.
 #include "search/real_inputs.h"
 #include "search/sky_projection.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "common/error.h"
 #include "common/number_text.h"
 #include "search/settings.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "starmap/position_model.h"
 #include "stop_on_signals.h"
 

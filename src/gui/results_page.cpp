@@ -8,7 +8,7 @@
 #include "results/atlas_result_json.h"
 #include "results/stellarium_script.h"
 #include "scene_view.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "views/epoch_plot.h"
 #include "widgets/status_row.h"
 #include "widgets/toolkit_colours.h"

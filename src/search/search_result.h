@@ -6,7 +6,7 @@
 #include "search/specified/match_search.h"
 #include "search/specified/search_pattern.h"
 #include "starmap/map.h"
-#include "verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "results/atlas_result_json.h"
 #include "results/sidecar_json.h"
 #include "search/real_inputs.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"
 #include "support/scratch_dir.h"

@@ -6,7 +6,7 @@
 #include "results/stellarium_script.h"
 #include "runs/astrolabe.h"
 #include "runs/atlas_search.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"
 #include "support/captured_stream.h"

@@ -1,7 +1,7 @@
 #include "results/sidecar_json.h"
 #include "common/error.h"
 #include "pattern/pattern_file.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "support/scratch_dir.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // The verified matcher: the fast one against its plain twin, one star
 // per marker, and real constellations found with the right stars.
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "common/error.h"
 #include "search/real_inputs.h"
 #include "search/sky_projection.h"

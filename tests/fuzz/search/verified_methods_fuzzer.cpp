@@ -1,6 +1,6 @@
 #include "common/error.h"
 #include "search/geometry/candidate_fit.h"
-#include "search/verified_matcher.h"
+#include "search/verified/verified_matcher.h"
 #include "starmap/map.h"
 
 #include <cmath>

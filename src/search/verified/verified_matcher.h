@@ -2,7 +2,7 @@
 
 #include "pattern/marker_table.h"
 #include "search/geometry/candidate_fit.h"
-#include "settings.h"
+#include "search/settings.h"
 #include "starmap/map.h"
 
 #include <cstddef>
