@@ -5,8 +5,8 @@
 #include "search/specified/match_record.h"
 #include "search/specified/match_search.h"
 #include "search/specified/search_pattern.h"
-#include "starmap/map.h"
 #include "search/verified/verified_matcher.h"
+#include "starmap/map.h"
 
 #include <cstddef>
 #include <cstdint>
