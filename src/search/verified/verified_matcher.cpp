@@ -1,8 +1,11 @@
 #include "verified_matcher.h"
 
+#include "best_list.h"
 #include "brute_force_matcher.h"
 #include "common/error.h"
 #include "common/ordered_parallel.h"
+#include "matcher_pattern.h"
+#include "plane_fit.h"
 #include "search/geometry/pattern_geometry.h"
 #include "starmap/sky_cap_index.h"
 #include "starmap/sky_geometry.h"
@@ -19,12 +22,8 @@
 namespace orvane {
 namespace {
 
-// Points of a plane as complex numbers in the canvas's axes (x to the
-// right, y downwards); on the sky's tangent plane x is west and y south, so
-// that the sky seen from the ground lies on the canvas without a mirror.
-using PlanePoint = std::complex<double>;
+using namespace verified;
 
-constexpr std::size_t kBestKept = kVerifiedCandidatesKept;
 // Bounds on the work one pair can cause when a wide radius on a crowded map
 // puts many stars within a marker's reach: each marker keeps the stars
 // nearest its prediction, and the branch and bound ends after this many
@@ -50,190 +49,6 @@ UnitVector unit_vector_of(const Star& star)
     return unit_vector({star.cal_ra, star.cal_de});
 }
 
-// The marker table as the matcher uses it: canvas points as offsets from
-// marker 1, the normalizer (marker 1's nearest marker, as the specified
-// search takes it), and the other markers in the order they are matched,
-// smallest reach first, so that a pair without a star for some marker is
-// dropped after as few lookups as possible.
-struct MatcherPattern {
-    std::vector<PlanePoint> offsets;  // marker - marker 1, table order
-    std::size_t normalizer = 0;
-    std::vector<std::size_t> order;  // markers other than 1 and the normalizer
-    std::vector<double> reach_px;    // per marker (table order): r * (1 + d_m / d_1)
-    // Per marker (table order), what a partner's image p on the anchor's
-    // plane makes of it: the prediction p * prediction_factor and the reach
-    // |p| * reach_factor (the similarity is p / the normalizer's offset).
-    std::vector<PlanePoint> prediction_factor;
-    std::vector<double> reach_factor;
-
-    PlanePoint prediction(PlanePoint partner_image, std::size_t marker) const
-    {
-        return partner_image * prediction_factor[marker];
-    }
-    double reach(double partner_distance, std::size_t marker) const { return partner_distance * reach_factor[marker]; }
-
-    // The classes of two or more markers on one pixel, each in table order:
-    // swapping the stars of such markers gives the same group.
-    std::vector<std::vector<std::size_t>> coincident;
-    // Per marker (table order), the other markers matched by lookup on its
-    // pixel, when it is one itself. The branch and bound gives them stars in
-    // ascending HIP order, so that it never weighs two assignments of one
-    // group (whose residuals differ by rounding alone) against each other.
-    std::vector<std::vector<std::size_t>> lookup_twins;
-
-    double rms_radius_px = 0;
-    double radius_px = 0;  // r
-    double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup
-};
-
-std::vector<std::vector<std::size_t>> coincident_markers(const MarkerTable& markers)
-{
-    std::vector<std::vector<std::size_t>> classes;
-    std::vector<bool> classed(markers.size());
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-        if (classed[m]) continue;
-        std::vector<std::size_t> same{m};
-        for (std::size_t other = m + 1; other < markers.size(); ++other) {
-            if (markers[other].x == markers[m].x && markers[other].y == markers[m].y) {
-                same.push_back(other);
-                classed[other] = true;
-            }
-        }
-        if (same.size() > 1) classes.push_back(std::move(same));
-    }
-    return classes;
-}
-
-double rms_radius(const MarkerTable& markers)
-{
-    PlanePoint centre = 0;
-    for (const MarkerRecord& marker : markers) centre += PlanePoint(marker.x, marker.y);
-    centre /= static_cast<double>(markers.size());
-    double sum = 0;
-    for (const MarkerRecord& marker : markers) sum += std::norm(PlanePoint(marker.x, marker.y) - centre);
-    return std::sqrt(sum / static_cast<double>(markers.size()));
-}
-
-MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent)
-{
-    check_search_markers(markers);
-    MatcherPattern pattern;
-    const PlanePoint anchor(markers.front().x, markers.front().y);
-    for (const MarkerRecord& marker : markers) pattern.offsets.push_back(PlanePoint(marker.x, marker.y) - anchor);
-    const std::string normalizer_id = normalised_marker_distances(markers).front().id;
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-        if (markers[m].id == normalizer_id) pattern.normalizer = m;
-    }
-    pattern.coincident = coincident_markers(markers);
-    pattern.rms_radius_px = rms_radius(markers);
-    pattern.radius_px = radius_percent / 100 * pattern.rms_radius_px;
-    const double d1 = std::abs(pattern.offsets[pattern.normalizer]);
-    for (const PlanePoint& offset : pattern.offsets) {
-        pattern.reach_px.push_back(pattern.radius_px * (1 + std::abs(offset) / d1));
-    }
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-        pattern.prediction_factor.push_back(pattern.offsets[m] / pattern.offsets[pattern.normalizer]);
-        pattern.reach_factor.push_back(pattern.reach_px[m] / d1);
-    }
-    for (std::size_t m = 1; m < markers.size(); ++m) {
-        if (m == pattern.normalizer) continue;
-        pattern.order.push_back(m);
-        pattern.extent_px = std::max(pattern.extent_px, std::abs(pattern.offsets[m]) + pattern.reach_px[m]);
-    }
-    std::stable_sort(pattern.order.begin(), pattern.order.end(),
-                     [&](std::size_t a, std::size_t b) { return pattern.reach_px[a] < pattern.reach_px[b]; });
-    pattern.lookup_twins.resize(markers.size());
-    for (const std::vector<std::size_t>& same : pattern.coincident) {
-        for (const std::size_t m : same) {
-            for (const std::size_t other : same) {
-                if (other != m && m != 0 && other != 0 && m != pattern.normalizer && other != pattern.normalizer) {
-                    pattern.lookup_twins[m].push_back(other);
-                }
-            }
-        }
-    }
-    return pattern;
-}
-
-// A star's gnomonic image on a tangent plane, as a PlanePoint; nothing when
-// it is 90 degrees or more from the plane's centre.
-std::optional<PlanePoint> image_on(const GroupProjection& plane, const UnitVector& star)
-{
-    const std::optional<CanvasPoint> point = plane.project_direction(star);
-    if (!point) return std::nullopt;
-    return PlanePoint(point->x, point->y);
-}
-
-UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
-{
-    return plane.direction_of({point.real(), point.imag()});
-}
-
-// Running sums of matched pairs (x on the sky's plane, y on the canvas)
-// from which the least-squares similarity x -> y and its residual follow in
-// closed form: SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
-struct PairSums {
-    double count = 0;
-    PlanePoint sx = 0;
-    PlanePoint sy = 0;
-    double sxx = 0;
-    double syy = 0;
-    PlanePoint sxy = 0;
-
-    PairSums with(PlanePoint x, PlanePoint y) const
-    {
-        return {count + 1, sx + x, sy + y, sxx + std::norm(x), syy + std::norm(y), sxy + std::conj(x) * y};
-    }
-};
-
-// How one more pair (x, y) would change a least-squares similarity fit:
-// its miss from the fit's prediction and its leverage h. The sum of squares
-// then grows by exactly |miss|^2 / (1 + h), and the fit at the new pair can
-// move by at most sqrt(B * h) where B bounds the squares the fit may still
-// add over the pairs already there.
-struct Extension {
-    double miss_squared;
-    double leverage;
-
-    double growth() const { return miss_squared / (1 + leverage); }
-};
-
-// The least-squares similarity x -> y of at least two pairs with distinct x.
-class PartialFit {
-public:
-    explicit PartialFit(const PairSums& sums)
-        : count_(sums.count),
-          mean_x_(sums.sx / sums.count),
-          mean_y_(sums.sy / sums.count),
-          spread_x_(sums.sxx - std::norm(sums.sx) / sums.count)
-    {
-        // SSE = Syy - |Sxy|^2 / Sxx over the centred sums.
-        const PlanePoint xy = sums.sxy - std::conj(sums.sx) * sums.sy / sums.count;
-        const double yy = sums.syy - std::norm(sums.sy) / sums.count;
-        slope_ = xy / spread_x_;
-        squared_residual_ = spread_x_ > 0 ? std::max(0.0, yy - std::norm(xy) / spread_x_) : yy;
-    }
-
-    double count() const { return count_; }
-    double squared_residual() const { return squared_residual_; }
-
-    Extension extension(PlanePoint x, PlanePoint y) const
-    {
-        const PlanePoint offset = x - mean_x_;
-        return {std::norm(slope_ * offset + mean_y_ - y), 1 / count_ + std::norm(offset) / spread_x_};
-    }
-
-    double miss_squared(PlanePoint x, PlanePoint y) const { return std::norm(slope_ * (x - mean_x_) + mean_y_ - y); }
-
-private:
-    double count_;
-    PlanePoint mean_x_;
-    PlanePoint mean_y_;
-    double spread_x_;
-    PlanePoint slope_ = 0;
-    double squared_residual_ = 0;
-};
-
 struct StarCandidate {
     double miss;  // squared distance from the prediction on the anchor's plane
     std::uint32_t star;
@@ -243,67 +58,6 @@ struct StarCandidate {
 // A function object, not a function: the sort inlines it.
 constexpr auto nearer_first = [](const StarCandidate& a, const StarCandidate& b) {
     return a.miss < b.miss || (a.miss == b.miss && a.star < b.star);
-};
-
-// Order of the ranking: rms_fraction, then the HIP numbers in marker order.
-struct RankKey {
-    double rms_fraction;
-    std::vector<std::int32_t> hips;
-
-    bool operator<(const RankKey& other) const
-    {
-        if (rms_fraction != other.rms_fraction) return rms_fraction < other.rms_fraction;
-        return hips < other.hips;
-    }
-};
-
-struct RankedEntry {
-    RankKey key;
-    VerifiedCandidate candidate;
-};
-
-// The best kBestKept entries, in rank order, and the count of all offered.
-// When markers coincide, one group can be offered by several pairs (its
-// stars swapped between those markers); with `once_per_group` every group
-// offered is remembered, and listed and counted once.
-struct BestList {
-    std::size_t accepted = 0;
-    std::size_t cut_pairs = 0;
-    std::vector<RankedEntry> entries;
-    bool once_per_group = false;
-    std::set<std::vector<std::int32_t>> groups;  // with once_per_group: the HIPs of every group offered
-
-    void offer(RankedEntry entry)
-    {
-        if (once_per_group && !groups.insert(entry.key.hips).second) return;
-        ++accepted;
-        keep(std::move(entry));
-    }
-
-    void merge(BestList other)
-    {
-        cut_pairs += other.cut_pairs;
-        if (once_per_group) {
-            for (RankedEntry& entry : other.entries) {
-                if (!groups.contains(entry.key.hips)) keep(std::move(entry));
-            }
-            groups.merge(other.groups);
-            accepted = groups.size();
-            return;
-        }
-        for (RankedEntry& entry : other.entries) keep(std::move(entry));
-        accepted += other.accepted;
-    }
-
-private:
-    void keep(RankedEntry entry)
-    {
-        if (entries.size() == kBestKept && !(entry.key < entries.back().key)) return;
-        const auto place = std::upper_bound(entries.begin(), entries.end(), entry,
-                                            [](const RankedEntry& a, const RankedEntry& b) { return a.key < b.key; });
-        entries.insert(place, std::move(entry));
-        if (entries.size() > kBestKept) entries.pop_back();
-    }
 };
 
 class Matcher {
