@@ -4,7 +4,9 @@
 #include "starmap/sky_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
+#include <numbers>
 #include <optional>
 
 // The verified matcher's plane arithmetic: points of its tangent planes and
@@ -29,6 +31,31 @@ inline std::optional<PlanePoint> image_on(const GroupProjection& plane, const Un
 inline UnitVector direction_on(const GroupProjection& plane, PlanePoint point)
 {
     return plane.direction_of({point.real(), point.imag()});
+}
+
+// The widening of an angle (radians) or a plane length that a few roundings
+// produced, so that it surely holds the exact value: each rounding errs by
+// at most 2^-53 of the value (about 1.1e-16), a few dozen of them by far
+// less than the relative allowance; the absolute one covers values near 0.
+inline constexpr double kRelativeAllowance = 1e-9;
+inline constexpr double kAbsoluteAllowance = 1e-12;
+
+inline double widened(double value)
+{
+    return value * (1 + kRelativeAllowance) + kAbsoluteAllowance;
+}
+
+// The chord of a cap about the direction of a plane point at distance
+// `from_centre` from the plane's centre that holds every direction whose
+// image lies within `radius` of that point. The inverse of the projection
+// shrinks lengths by cos(theta) or more at theta from the centre, so the
+// segment to any such image maps to an arc no longer than
+// radius * cos(atan(from_centre - radius)).
+inline double cap_chord(double radius, double from_centre)
+{
+    const double nearest = std::max(0.0, from_centre - radius);
+    const double angle = std::min(widened(radius / std::sqrt(1 + nearest * nearest)), std::numbers::pi);
+    return 2 * std::sin(angle / 2);
 }
 
 // Running sums of matched pairs (x on the sky's plane, y on the canvas)

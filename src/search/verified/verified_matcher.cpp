@@ -539,16 +539,16 @@ private:
             if (image) farthest = std::max(farthest, std::norm(*image));
         }
         const double limit = std::sqrt(farthest) / std::abs(pattern_.offsets[pattern_.normalizer]) * pattern_.extent_px;
-        const double angle = std::min(std::atan(limit) * (1 + 1e-9) + 1e-12, std::numbers::pi / 2);
+        const double angle = std::min(widened(std::atan(limit)), std::numbers::pi / 2);
         nearby.clear();
         index_->collect(vectors_[anchor], 2 * std::sin(angle / 2), nearby);
         local.unsorted.clear();
-        const double kept = limit * limit * (1 + 1e-9);
+        const double kept = limit * limit * (1 + kRelativeAllowance);
         for (const std::uint32_t star : nearby) {
             const std::optional<PlanePoint> image = image_on(plane, vectors_[star]);
             if (image && std::norm(*image) <= kept) local.unsorted.push_back({star, *image});
         }
-        local.half_width = limit * (1 + 1e-9) + 1e-12;
+        local.half_width = widened(limit);
         local.columns = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(local.unsorted.size()))), 1, 256);
         local.rows = LocalGrid::kRowsPerColumn * local.columns;
         local.first_look_radius =
@@ -629,19 +629,6 @@ private:
             std::partial_sort(out.begin(), out.begin() + kMaxCandidatesPerMarker, out.end(), nearer_first);
         }
         out.resize(std::min(out.size(), kMaxCandidatesPerMarker));
-    }
-
-    // The chord of a cap about the direction of a plane point at distance
-    // `from_centre` from the plane's centre that holds every direction
-    // whose image lies within `radius` of that point. The inverse of the
-    // projection shrinks lengths by cos(theta) or more at theta from the
-    // centre, so the segment to any such image maps to an arc no longer
-    // than radius * cos(atan(from_centre - radius)).
-    static double cap_chord(double radius, double from_centre)
-    {
-        const double nearest = std::max(0.0, from_centre - radius);
-        const double angle = std::min(radius / std::sqrt(1 + nearest * nearest) * (1 + 1e-9) + 1e-12, std::numbers::pi);
-        return 2 * std::sin(angle / 2);
     }
 
     // The grid's cells that hold every image within `reach` of
