@@ -25,6 +25,8 @@ class JsonValueReader {
 public:
     static constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
     static constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+    // Counts up to 2^53: every whole number a JSON reader keeps exactly.
+    static constexpr std::int64_t kMaxCount = std::int64_t{1} << 53;
 
     explicit JsonValueReader(std::string file_name) : file_(std::move(file_name)) {}
 

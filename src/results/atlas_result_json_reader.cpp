@@ -12,9 +12,6 @@
 namespace orvane {
 namespace {
 
-// Counts up to 2^53: every whole number a JSON reader keeps exactly.
-constexpr std::int64_t kMaxCount = std::int64_t{1} << 53;
-
 class AtlasResultParser : public JsonValueReader {
 public:
     using JsonValueReader::JsonValueReader;

@@ -321,10 +321,9 @@ double read_search_setting(const JsonValueReader& reader, const QJsonObject& set
 std::size_t read_cut_pairs(const JsonValueReader& reader, const QJsonObject& object, const std::string& where)
 {
     if (!object.contains(QLatin1String("verified_cut_pairs"))) return 0;
-    // Up to 2^53: every whole number a JSON reader keeps exactly.
-    constexpr std::int64_t kMostPairs = std::int64_t{1} << 53;
     const std::string path = json_member_path(where, "verified_cut_pairs");
-    return std::size_t(reader.integer(reader.member(object, where, "verified_cut_pairs"), path, 0, kMostPairs));
+    return std::size_t(
+        reader.integer(reader.member(object, where, "verified_cut_pairs"), path, 0, JsonValueReader::kMaxCount));
 }
 
 SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonObject& pattern)
