@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,19 @@ inline MarkerTable neighbourhood_pattern(const Map& map, std::size_t master, std
         points.push_back({kCentre + static_cast<int>(std::lround(radius * std::sin(bearing))),
                           kCentre - static_cast<int>(std::lround(radius * std::cos(bearing)))});
     }
+    return number_markers(points);
+}
+
+// `count` markers uniformly random in a 1000 x 800 box, from `seed`: a
+// pattern that matches nothing, and makes every pair's assignment search
+// about as hard as it gets.
+inline MarkerTable random_markers(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> x(0, 1000);
+    std::uniform_int_distribution<int> y(0, 800);
+    std::vector<QPoint> points;
+    while (points.size() < count) points.emplace_back(x(random), y(random));
     return number_markers(points);
 }
 
