@@ -49,6 +49,9 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
         if (markers[m].id == normalizer_id) pattern.normalizer = m;
     }
     pattern.coincident = coincident_markers(markers);
+    for (const PlanePoint& a : pattern.offsets) {
+        for (const PlanePoint& b : pattern.offsets) pattern.spacing_px.push_back(std::abs(a - b));
+    }
     pattern.rms_radius_px = rms_radius(markers);
     pattern.radius_px = radius_percent / 100 * pattern.rms_radius_px;
     const double d1 = std::abs(pattern.offsets[pattern.normalizer]);

@@ -39,6 +39,11 @@ struct MatcherPattern {
     // group (whose residuals differ by rounding alone) against each other.
     std::vector<std::vector<std::size_t>> lookup_twins;
 
+    // Per pair of markers (row-major, table order): their distance on the
+    // canvas.
+    std::vector<double> spacing_px;
+    double spacing(std::size_t a, std::size_t b) const { return spacing_px[a * offsets.size() + b]; }
+
     double rms_radius_px = 0;
     double radius_px = 0;  // r
     double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup

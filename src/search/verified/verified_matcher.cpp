@@ -6,6 +6,7 @@
 #include "common/ordered_parallel.h"
 #include "matcher_pattern.h"
 #include "plane_fit.h"
+#include "scale_bound.h"
 #include "search/geometry/pattern_geometry.h"
 #include "starmap/sky_cap_index.h"
 #include "starmap/sky_geometry.h"
@@ -31,6 +32,11 @@ using namespace verified;
 // the outcome stays deterministic.
 constexpr std::size_t kMaxCandidatesPerMarker = kVerifiedStarsPerMarker;
 constexpr std::size_t kMaxAssignmentSteps = 100'000;
+// A pair's first pass runs without the scale test (see scale_bound.h),
+// which costs more than it saves on the pairs that end soon; one that takes
+// more steps than this over the markers (a step weighs every open marker's
+// stars) starts again with it.
+constexpr std::size_t kMarkerStepsWithoutScaleTest = 1'600;
 // The allowance, relative to the radius, for rounding: in the group
 // plane's sums of the pruning radius, and between the quick residuals of
 // may_be_accepted and the fit's own.
@@ -52,7 +58,8 @@ UnitVector unit_vector_of(const Star& star)
 struct StarCandidate {
     double miss;  // squared distance from the prediction on the anchor's plane
     std::uint32_t star;
-    PlanePoint image;  // on the plane of the assignment (see Matcher::judge_pair)
+    PlanePoint image;    // on the plane of the assignment (see Matcher::judge_pair)
+    double stretch = 0;  // of the scale test (see Matcher::start_scale_test)
 };
 
 // A function object, not a function: the sort inlines it.
@@ -149,6 +156,9 @@ private:
         std::uint8_t size = 0;
         std::array<std::uint8_t, kMaxCandidatesPerMarker> places{};
         std::array<double, kMaxCandidatesPerMarker> growth{};
+        // With the scale test: the scales that each candidate's spacings
+        // from the stars assigned above leave, within the node's.
+        std::array<ScaleRange, kMaxCandidatesPerMarker> scales{};
     };
 
     // What a marker's admissible free stars at a node tell the bound.
@@ -228,7 +238,9 @@ private:
               domains(markers * markers),
               predicted(markers),
               tan_extent(markers),
-              farthest_chord(markers)
+              farthest_chord(markers),
+              stretch(markers),
+              scales(markers + 1)
         {
         }
         std::vector<std::vector<StarCandidate>> candidates;  // per marker (table order)
@@ -253,8 +265,9 @@ private:
         bool found = false;
         bool beaten = false;
         std::size_t steps = 0;
-        std::vector<char> open;             // per marker (table order): not yet assigned
-        std::vector<std::size_t> assigned;  // markers assigned so far, in order
+        std::size_t step_limit = kMaxAssignmentSteps;  // of the current pass
+        std::vector<char> open;                        // per marker (table order): not yet assigned
+        std::vector<std::size_t> assigned;             // markers assigned so far, in order
         // Per depth of the branch and bound and per marker: the candidates
         // still admissible there (a candidate refused at a node is refused
         // for every assignment below it).
@@ -277,6 +290,12 @@ private:
         // plane: that radius squared at each marker.
         double pruning_radius = 0;
         double most_squares = 0;
+        // The scale test (see scale_bound.h), when the current pass uses it.
+        bool scale_test = false;
+        std::vector<double> stretch;  // per marker (table order): of its assigned star
+        // Per depth of the branch and bound: the scales an accepted fit of
+        // an assignment below can have.
+        std::vector<ScaleRange> scales;
 
         Domain& domain(std::size_t depth, std::size_t marker) { return domains[depth * candidates.size() + marker]; }
     };
@@ -337,6 +356,7 @@ private:
         const PartialFit root(sums);
         scratch.pass = Pass::Acceptable;
         scratch.found = false;
+        scratch.scale_test = false;
         NodeBound root_bound{root.squared_residual()};
         bool below_root = fast && scratch.below_root.worth_a_look();
         // The farthest marker's stars come first: a star there fixes the
@@ -360,18 +380,43 @@ private:
         for (const std::size_t marker : pattern_.order) scratch.open[marker] = true;
         // A pass cut short by the step cap may have missed the optimum, or
         // a better assignment than the one found: the pair is counted.
-        const auto count_if_cut = [&] { best.cut_pairs += scratch.steps > kMaxAssignmentSteps; };
-        if (!search(fast ? Pass::Acceptable : Pass::Every, sums, scratch)) return count_if_cut();
-        // Without a pruning radius the first pass was the plain search for
-        // the optimum, and the second has nothing to add.
+        bool cut = false;
+        const auto count_if_cut = [&] { best.cut_pairs += cut; };
+        const std::optional<bool> found = first_pass(sums, scratch, cut);
+        if (!found || !*found) return count_if_cut();
         std::optional<RankedEntry> entry = accepted(scratch.best, scratch.fitted_images);
         if (!entry) return count_if_cut();
-        if (scratch.steps <= kMaxAssignmentSteps && fast && std::isfinite(scratch.pruning_radius) &&
-            search(Pass::Better, sums, scratch)) {
-            return;
+        // Without a pruning radius or the scale test the first pass was the
+        // plain search for the optimum, and the second has nothing to add.
+        if (!cut && fast && (std::isfinite(scratch.pruning_radius) || scratch.scale_test)) {
+            const bool beaten = search(Pass::Better, sums, scratch, false, kMaxAssignmentSteps);
+            cut = scratch.steps > kMaxAssignmentSteps;
+            if (beaten) return count_if_cut();
         }
         count_if_cut();
         best.offer(std::move(*entry));
+    }
+
+    // The first pass of a pair's branch and bound: the plain search for the
+    // optimum, or for the fast matcher the search among the assignments the
+    // acceptance rule leaves possible, with the scale test once the pass
+    // takes long. Whether it found an assignment; `cut` tells whether the
+    // step cap ended it.
+    std::optional<bool> first_pass(const PairSums& sums, Scratch& scratch, bool& cut) const
+    {
+        if (method_ != VerifiedMethod::Fast) {
+            const bool found = search(Pass::Every, sums, scratch, false, kMaxAssignmentSteps);
+            cut = scratch.steps > kMaxAssignmentSteps;
+            return found;
+        }
+        const std::size_t probe = std::max<std::size_t>(8, kMarkerStepsWithoutScaleTest / markers_.size());
+        bool found = search(Pass::Acceptable, sums, scratch, false, probe);
+        if (scratch.steps > probe) {
+            if (!start_scale_test(scratch)) return false;
+            found = search(Pass::Acceptable, sums, scratch, true, kMaxAssignmentSteps);
+            cut = scratch.steps > kMaxAssignmentSteps;
+        }
+        return found;
     }
 
     // Whether the bounds of the branch and bound's first two levels leave
@@ -440,13 +485,17 @@ private:
         return true;
     }
 
-    // Runs one pass of the branch and bound; whether it found an assignment.
-    bool search(Pass pass, const PairSums& sums, Scratch& scratch) const
+    // Runs one pass of the branch and bound, with or without the scale
+    // test, for at most `step_limit` steps; whether it found an assignment
+    // (in the second pass: a better one).
+    bool search(Pass pass, const PairSums& sums, Scratch& scratch, bool scale_test, std::size_t step_limit) const
     {
         scratch.pass = pass;
         scratch.found = pass == Pass::Better;  // the second pass is bounded by the first's best
         scratch.beaten = false;
         scratch.steps = 0;
+        scratch.step_limit = step_limit;
+        scratch.scale_test = scale_test;
         assign(sums, scratch);
         return pass == Pass::Better ? scratch.beaten : scratch.found;
     }
@@ -523,6 +572,62 @@ private:
         }
         scratch.pruning_radius = radius;
         scratch.most_squares = static_cast<double>(markers_.size()) * radius * radius;
+    }
+
+    // Readies the scale test (see scale_bound.h) for the current pair once
+    // every marker's stars are in: each star's stretch, and the scales
+    // that the anchor and the partner leave, at the root and for each
+    // candidate; false when they leave none.
+    bool start_scale_test(Scratch& scratch) const
+    {
+        // The fit's centre lies within this angle of the group's (see
+        // bound_pruning_radius).
+        double chords = 0;
+        for (const std::size_t marker : pattern_.order) chords += scratch.farthest_chord[marker];
+        const double ratio = chords / scratch.sum_length;
+        const double offset = ratio < 1 ? std::asin(ratio) : std::numbers::pi / 2;
+        const auto stretch_of = [&](PlanePoint image) {
+            return stretch_at(std::sqrt(std::norm(image)), offset, kRoundingAllowance);
+        };
+        const std::size_t partner = pattern_.normalizer;
+        scratch.stretch[0] = stretch_of(scratch.image[0]);
+        scratch.stretch[partner] = stretch_of(scratch.image[partner]);
+        scratch.scales[0] = scales_with(partner, scratch.chosen[partner], scratch.stretch[partner], 0, {}, scratch);
+        if (scratch.scales[0].empty()) return false;
+        for (const std::size_t marker : pattern_.order) {
+            Domain& all = scratch.domain(0, marker);
+            for (std::size_t i = 0; i < all.size; ++i) {
+                StarCandidate& candidate = scratch.candidates[marker][all.places[i]];
+                candidate.stretch = stretch_of(candidate.image);
+                const ScaleRange scales = scales_with(marker, candidate.star, candidate.stretch, 0, {}, scratch);
+                all.scales[i] = scales_with(marker, candidate.star, candidate.stretch, partner, scales, scratch);
+            }
+        }
+        return true;
+    }
+
+    // The scales an accepted fit can have when `marker` takes `candidate`
+    // below the node at `depth`: `known`, those its spacings from the stars
+    // assigned above the node leave, within the node's, narrowed by its
+    // spacing from the star the node assigned.
+    ScaleRange scales_below(std::size_t marker, const StarCandidate& candidate, ScaleRange known, std::size_t depth,
+                            const Scratch& scratch) const
+    {
+        const ScaleRange scales = known.within(scratch.scales[depth]);
+        if (depth == 0 || scales.empty()) return scales;
+        return scales_with(marker, candidate.star, candidate.stretch, scratch.assigned[depth - 1], scales, scratch);
+    }
+
+    // `scales` narrowed by the spacing of `star` (of that stretch) for
+    // `marker` from the star assigned to `other`.
+    ScaleRange scales_with(std::size_t marker, std::uint32_t star, double stretch, std::size_t other, ScaleRange scales,
+                           const Scratch& scratch) const
+    {
+        const double slack =
+            2 * (pattern_.radius_px * (1 + kRoundingAllowance) + kRoundingAllowance * pattern_.rms_radius_px);
+        const double chord = std::sqrt(chord_squared(vectors_[star], vectors_[scratch.chosen[other]]));
+        return narrowed(scales, pattern_.spacing(marker, other), chord, std::max(stretch, scratch.stretch[other]),
+                        slack);
     }
 
     // Every star whose image on the anchor's plane may lie within reach of
@@ -743,7 +848,7 @@ private:
     // which keeps the tree small; the order depends on the data only.
     void assign(const PairSums& sums, Scratch& scratch) const
     {
-        if (++scratch.steps > kMaxAssignmentSteps || scratch.beaten) return;
+        if (++scratch.steps > scratch.step_limit || scratch.beaten) return;
         const PartialFit fit(sums);
         if (scratch.assigned.size() == pattern_.order.size()) {
             complete(fit, scratch);
@@ -756,10 +861,11 @@ private:
         // complete assignment found early tightens the bound for the rest.
         const std::vector<StarCandidate>& candidates = scratch.candidates[*marker];
         const Domain& admissible = scratch.domain(depth + 1, *marker);
+        // (growth, index in admissible): the places ascend with the index.
         std::array<std::pair<double, std::size_t>, kMaxCandidatesPerMarker> tries{};
         const std::size_t count = admissible.size;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::pair<double, std::size_t> entry{admissible.growth[i], admissible.places[i]};
+            const std::pair<double, std::size_t> entry{admissible.growth[i], i};
             // Insertion in order: at most kMaxCandidatesPerMarker entries.
             std::size_t at = i;
             for (; at > 0 && entry < tries[at - 1]; --at) tries[at] = tries[at - 1];
@@ -769,11 +875,13 @@ private:
         scratch.assigned.push_back(*marker);
         for (std::size_t t = 0; t < count; ++t) {
             if (scratch.found && !(fit.squared_residual() + tries[t].first < scratch.best_residual)) break;
-            const StarCandidate& candidate = candidates[tries[t].second];
+            const StarCandidate& candidate = candidates[admissible.places[tries[t].second]];
             if (!in_twin_order(*marker, candidate.star, scratch)) continue;
             scratch.chosen[*marker] = candidate.star;
             scratch.image[*marker] = candidate.image;
             scratch.in_use[candidate.star] = true;
+            scratch.scales[depth + 1] = admissible.scales[tries[t].second];
+            scratch.stretch[*marker] = candidate.stretch;
             assign(sums.with(candidate.image, pattern_.offsets[*marker]), scratch);
             scratch.in_use[candidate.star] = false;
         }
@@ -883,6 +991,11 @@ private:
             if (scratch.in_use[candidate.star]) continue;  // the anchor and the partner are no candidates
             const Extension extension = fit.extension(candidate.image, pattern_.offsets[marker]);
             if (!admits(fit, extension, scratch)) continue;
+            if (scratch.scale_test) {
+                const ScaleRange scales = scales_below(marker, candidate, before.scales[i], depth, scratch);
+                if (scales.empty()) continue;
+                after.scales[after.size] = scales;
+            }
             after.growth[after.size] = extension.growth();
             after.places[after.size++] = before.places[i];
             stars.least_miss = std::min(stars.least_miss, extension.miss_squared);
