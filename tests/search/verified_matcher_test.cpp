@@ -430,14 +430,22 @@ struct DipperCase {
 
 class VerifiedDipper : public ::testing::TestWithParam<DipperCase> {};
 
+// The places of the Dipper's stars in the map, in kBigDipper's order (0
+// for a star the map lacks).
+std::vector<std::size_t> dipper_places(const Map& map)
+{
+    std::vector<std::size_t> places;
+    for (const std::int32_t hip : kBigDipper) places.push_back(testing::star_place(map, hip));
+    return places;
+}
+
 TEST_P(VerifiedDipper, IsTheFirstCandidateWithEveryStarRight)
 {
     const auto [magnitude, ybp] = GetParam();
     const auto map = testing::real_map(magnitude, 100, ybp);
-    std::vector<std::size_t> places;
-    for (const std::int32_t hip : kBigDipper) {
-        places.push_back(testing::star_place(*map, hip));
-        ASSERT_EQ(map->stars[places.back()].hip, hip) << "missing from the map";
+    const std::vector<std::size_t> places = dipper_places(*map);
+    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
+        ASSERT_EQ(map->stars[places[k]].hip, kBigDipper[k]) << "missing from the map";
     }
     std::mt19937 random(kSeed + static_cast<std::uint32_t>(ybp));
     const MarkerTable markers = marked_pattern(positions_of(*map, places), 30, 3, random);
@@ -476,10 +484,8 @@ TEST_P(VerifiedStrayMarker, GivesNoCandidate)
 {
     const auto [magnitude, method] = GetParam();
     const auto map = testing::cached_real_map(magnitude, 100);
-    std::vector<std::size_t> places;
-    for (const std::int32_t hip : kBigDipper) places.push_back(testing::star_place(*map, hip));
     std::mt19937 random(kSeed);
-    MarkerTable markers = marked_pattern(positions_of(*map, places), 30, 3, random);
+    MarkerTable markers = marked_pattern(positions_of(*map, dipper_places(*map)), 30, 3, random);
     markers.push_back({std::to_string(markers.size() + 1), 1'000'000, 1'000'000});
     const VerifiedMatches matches = find_verified_matches(*map, markers, {.method = method});
     EXPECT_EQ(matches.accepted, 0u);
