@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -61,7 +62,8 @@ TEST_P(GroupAcceptanceRadius, AcceptsStarsLessThanSixtyDegreesFromTheCentre)
 
 INSTANTIATE_TEST_SUITE_P(Tables, GroupAcceptanceRadius,
                          ::testing::Values(GroupRadiusCase{10, true}, GroupRadiusCase{59, true},
-                                           GroupRadiusCase{61, false}, GroupRadiusCase{80, false}));
+                                           GroupRadiusCase{61, false}, GroupRadiusCase{80, false}),
+                         [](const auto& test) { return "Degrees" + std::to_string(int(test.param.angle_deg)); });
 
 // The square's four stars and a fifth at its centre, marked on a square of
 // side 2000 px whose centre marker is moved `shift` px to the right. The
