@@ -91,13 +91,18 @@ QString atlas_title(const QString& path, const AtlasResult& atlas, std::optional
 }
 
 // Why a verified ranking holds no candidate.
-QString empty_verified_text(std::size_t markers)
+QString empty_verified_text(const MarkerTable& markers)
 {
-    if (markers < kLeastVerifiedMarkers) {
+    if (markers.size() < kLeastVerifiedMarkers) {
         return QStringLiteral(
                    "The verified ranking needs at least %1 markers: a similarity fits any two points "
                    "exactly.")
             .arg(kLeastVerifiedMarkers);
+    }
+    if (has_markers_on_one_pixel(markers)) {
+        return QStringLiteral(
+            "The verified ranking needs every marker on a pixel of its own: each marker's residual must stay "
+            "under half the distance to its nearest other marker.");
     }
     return QStringLiteral("No group of stars fits the pattern within the match radius.");
 }
@@ -108,7 +113,7 @@ QString verified_note(const ResultSidecar& sidecar)
 {
     QStringList notes;
     if (sidecar.by_verified && sidecar.by_verified->empty()) {
-        notes << empty_verified_text(sidecar.pattern.markers.size());
+        notes << empty_verified_text(sidecar.pattern.markers);
     }
     if (sidecar.verified_cut_pairs > 0) {
         notes << QStringLiteral("%1 star %2 cut short; the ranking may miss groups.")
@@ -368,7 +373,7 @@ void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
         result_.reset();
         radius_label_->hide();
         table_->setRowCount(0);
-        verified_note_label_->setText(empty_verified_text(atlas_->pattern.markers.size()));
+        verified_note_label_->setText(empty_verified_text(atlas_->pattern.markers));
         verified_note_label_->show();
     }
     title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));

@@ -17,6 +17,9 @@ struct AtlasSettings {
     double dist_dev = kDefaultDistanceTolerance;         // the specified search's distance tolerance
     double ang_dev = kDefaultAngleTolerance;             // its angle tolerance, degrees
     double radius_percent = kDefaultMatchRadiusPercent;  // the verified matcher's radius, % of the pattern's RMS radius
+    // The limits the verified matcher accepted by: none in a file written
+    // before they were recorded.
+    std::optional<VerifiedLimits> verified_limits = VerifiedLimits{};
 
     friend bool operator==(const AtlasSettings&, const AtlasSettings&) = default;
 };

@@ -47,7 +47,8 @@ std::string atlas_result_csv(const AtlasResult& result);
 // a best candidate (rank 1, in the verified ranking's form, read as the
 // sidecar reads a candidate) exactly when the epoch has candidates; at most
 // kMaxAtlasEpochs maps and epochs; "tool", the pattern and the settings as
-// the sidecar reader takes them. Keys it does not know are ignored. Throws
+// the sidecar reader takes them (the verified matcher's limits both or
+// neither). Keys it does not know are ignored. Throws
 // Error naming `file_name` and the place: "line 3, column 7: ..." for text
 // that is not JSON, "epochs[3].best.stars[2].hip: ..." for a value.
 AtlasResult parse_atlas_result(const QByteArray& bytes, const QString& file_name);

@@ -66,7 +66,8 @@ private:
     {
         return {read_search_setting(*this, object, "dist_dev", checked_tolerance),
                 read_search_setting(*this, object, "ang_dev", checked_tolerance),
-                read_search_setting(*this, object, "radius_percent", checked_radius)};
+                read_search_setting(*this, object, "radius_percent", checked_radius),
+                read_verified_limits(*this, object)};
     }
 
     AtlasEpoch epoch(const QJsonObject& object, const std::string& where, const MarkerTable& markers) const

@@ -46,6 +46,7 @@ void write_settings(JsonWriter& json, const AtlasSettings& settings)
     write_finite_number(json, "dist_dev", settings.dist_dev);
     write_finite_number(json, "ang_dev", settings.ang_dev);
     write_finite_number(json, "radius_percent", settings.radius_percent);
+    write_verified_limits(json, settings.verified_limits);
     json.end_object();
 }
 

@@ -5,6 +5,7 @@
 #include "pattern/marker_table.h"
 #include "search/geometry/candidate_fit.h"
 #include "search/search_result.h"
+#include "search/verified/group_acceptance.h"
 
 #include <QByteArray>
 #include <QString>
@@ -100,6 +101,16 @@ struct SidecarMap {
     friend bool operator==(const SidecarMap&, const SidecarMap&) = default;
 };
 
+// The verified matcher's acceptance limits as a result file records them
+// (GroupAcceptance): the widest angle of a group's star from the group's
+// centre, and the rule in words that bounds each marker's residual.
+struct VerifiedLimits {
+    double max_group_radius_deg = kMaxGroupRadiusDeg;
+    std::string max_residual_rule = kMaxResidualRule;
+
+    friend bool operator==(const VerifiedLimits&, const VerifiedLimits&) = default;
+};
+
 struct SidecarSettings {
     double dist_dev = 0;
     double ang_dev = 0;
@@ -108,6 +119,11 @@ struct SidecarSettings {
     // none in a sidecar of a search without the verified matcher (as every
     // sidecar written before it).
     std::optional<double> radius_percent = std::nullopt;
+    // The limits the verified matcher accepted by; only beside
+    // radius_percent, and none in a sidecar written before they were
+    // recorded (whose matcher allowed groups up to 90 degrees wide and
+    // residuals up to the radius alone).
+    std::optional<VerifiedLimits> verified_limits = std::nullopt;
 
     friend bool operator==(const SidecarSettings&, const SidecarSettings&) = default;
 };

@@ -41,7 +41,10 @@ std::string sidecar_json(const ResultSidecar& sidecar);
 // and the radius (settings.radius_percent, in (0, 50]) are present together
 // or not at all (sidecars written before the verified matcher); in that
 // ranking the scores are null and every candidate has its fit and a star
-// for every marker. Keys it does not know are ignored (later versions add
+// for every marker. The matcher's acceptance limits
+// (settings.max_group_radius_deg in (0, 90], settings.max_residual_rule)
+// come both or neither, and only beside the radius (sidecars written before
+// they were recorded lack them). Keys it does not know are ignored (later versions add
 // keys). Throws Error naming `file_name`
 // and the place: "line 3, column 7: ..." for text that is not JSON,
 // "rankings.distance[3].stars[2].hip: ..." for a value.

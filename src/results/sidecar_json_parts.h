@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern);
 void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate);
 // `"verified_cut_pairs": count` as a member of the open object.
 void write_cut_pairs(JsonWriter& json, std::size_t count);
+// `"max_group_radius_deg": ..., "max_residual_rule": ...` as members of the
+// open settings object, when there are limits.
+void write_verified_limits(JsonWriter& json, const std::optional<VerifiedLimits>& limits);
 // `"key": number`; throws Error naming the key when the number is not finite (JSON has none).
 void write_finite_number(JsonWriter& json, const char* key, double number);
 // `"model": "classic"` or `"rigorous"`: the star-position model of the map
@@ -38,6 +42,10 @@ std::string read_tool(const JsonValueReader& reader, const QJsonObject& root);
 double read_search_setting(const JsonValueReader& reader, const QJsonObject& settings, const char* key,
                            double (*check)(double, const std::string&, std::string_view));
 
+// The "max_group_radius_deg" and "max_residual_rule" members of `settings`:
+// both (a number in (0, 90] and a text) or neither (a file written before
+// they were recorded, read as none).
+std::optional<VerifiedLimits> read_verified_limits(const JsonValueReader& reader, const QJsonObject& settings);
 // The "verified_cut_pairs" member of `object` (at `where`): 0 when absent,
 // as in files written before the count existed.
 std::size_t read_cut_pairs(const JsonValueReader& reader, const QJsonObject& object, const std::string& where);

@@ -86,6 +86,9 @@ public:
             fail(sidecar.by_verified ? "settings.radius_percent" : "rankings.verified",
                  "missing (rankings.verified and settings.radius_percent come together)");
         }
+        if (sidecar.settings.verified_limits && !sidecar.settings.radius_percent) {
+            fail("settings.max_group_radius_deg", "expected only beside settings.radius_percent");
+        }
         if (!sidecar.by_verified && root.contains(QLatin1String("verified_cut_pairs"))) {
             fail("verified_cut_pairs", "expected only beside rankings.verified");
         }
@@ -159,6 +162,7 @@ public:
         if (object.contains(QLatin1String("radius_percent"))) {
             settings.radius_percent = read_search_setting(*this, object, "radius_percent", checked_radius);
         }
+        settings.verified_limits = read_verified_limits(*this, object);
         return settings;
     }
 
@@ -316,6 +320,25 @@ double read_search_setting(const JsonValueReader& reader, const QJsonObject& set
     } catch (const Error& error) {
         reader.fail("", error.what());
     }
+}
+
+std::optional<VerifiedLimits> read_verified_limits(const JsonValueReader& reader, const QJsonObject& settings)
+{
+    const bool radius = settings.contains(QLatin1String("max_group_radius_deg"));
+    const bool rule = settings.contains(QLatin1String("max_residual_rule"));
+    if (!radius && !rule) return std::nullopt;
+    if (radius != rule) {
+        reader.fail(radius ? "settings.max_residual_rule" : "settings.max_group_radius_deg",
+                    "missing (settings.max_group_radius_deg and settings.max_residual_rule come together)");
+    }
+    VerifiedLimits limits;
+    limits.max_group_radius_deg = reader.number_in(
+        reader.member(settings, "settings", "max_group_radius_deg"), "settings.max_group_radius_deg",
+        [](double degrees) { return degrees > 0 && degrees <= 90; }, "a number above 0 up to 90");
+    limits.max_residual_rule =
+        reader.text(reader.member(settings, "settings", "max_residual_rule"), "settings.max_residual_rule");
+    if (limits.max_residual_rule.empty()) reader.fail("settings.max_residual_rule", "expected the rule, not \"\"");
+    return limits;
 }
 
 std::size_t read_cut_pairs(const JsonValueReader& reader, const QJsonObject& object, const std::string& where)

@@ -53,10 +53,18 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     write_finite_number(json, "ang_dev", settings.ang_dev);
     field(json, "debug", settings.debug);
     if (settings.radius_percent) write_finite_number(json, "radius_percent", *settings.radius_percent);
+    write_verified_limits(json, settings.verified_limits);
     json.end_object();
 }
 
 }  // namespace
+
+void write_verified_limits(JsonWriter& json, const std::optional<VerifiedLimits>& limits)
+{
+    if (!limits) return;
+    write_finite_number(json, "max_group_radius_deg", limits->max_group_radius_deg);
+    field(json, "max_residual_rule", limits->max_residual_rule);
+}
 
 void write_cut_pairs(JsonWriter& json, std::size_t count)
 {

@@ -348,6 +348,10 @@ TEST(SearchCommand, WritesTheVerifiedRankingForTheRadius)
         const QString today = QDate::currentDate().toString("yyyy-MM-dd");
         const ResultSidecar sidecar = read_sidecar_file(today + ".json");
         EXPECT_EQ(sidecar.settings.radius_percent, radius);
+        ASSERT_TRUE(sidecar.settings.verified_limits);
+        EXPECT_EQ(sidecar.settings.verified_limits->max_group_radius_deg, 60);
+        EXPECT_EQ(sidecar.settings.verified_limits->max_residual_rule,
+                  "match radius; under half the distance to the nearest other marker");
         ASSERT_TRUE(sidecar.by_verified && !sidecar.by_verified->empty());
         std::vector<std::string> found;
         for (const SidecarStar& star : sidecar.by_verified->front().stars) found.push_back(star.label);

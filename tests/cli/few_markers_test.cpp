@@ -1,12 +1,12 @@
 // orvane-cli search and sweep with two markers and with markers that share
 // a pixel, on the real magnitude 4.5 map (100 neighbours): both succeed, and
-// the verified ranking is empty below three markers.
+// the verified ranking is empty below three markers and with markers on one
+// pixel.
 #include "cli/cli_runner.h"
 #include "pattern/pattern_file.h"
 #include "results/atlas_result_json.h"
 #include "results/sidecar_json.h"
 #include "search/real_inputs.h"
-#include "search/verified/verified_matcher.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"
 #include "support/scratch_dir.h"
@@ -25,6 +25,7 @@ using testing::ScratchDir;
 struct MarkersCase {
     const char* name;
     std::vector<std::size_t> from_neighbourhood;  // places in an 8-marker pattern about Dubhe
+    bool judged;                                  // the verified ranking may hold candidates
 };
 
 class FewMarkers : public ::testing::TestWithParam<MarkersCase> {};
@@ -40,7 +41,7 @@ TEST_P(FewMarkers, SearchAndSweepSucceed)
     std::vector<QPoint> points;
     for (const std::size_t place : GetParam().from_neighbourhood) points.push_back({drawn[place].x, drawn[place].y});
     write_pattern_file({number_markers(points), std::nullopt}, scratch.file("p.ptn"));
-    const bool judged = points.size() >= kLeastVerifiedMarkers;
+    const bool judged = GetParam().judged;
 
     const Outcome searched = cli({"search", "p.ptn", "atlas/" + map_file_name_for(0, false).toStdString()});
     ASSERT_EQ(searched.status, 0) << searched.err;
@@ -58,10 +59,11 @@ TEST_P(FewMarkers, SearchAndSweepSucceed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FewMarkers,
-                         ::testing::Values(MarkersCase{"TwoMarkers", {0, 1}}, MarkersCase{"ThreeMarkers", {0, 1, 2}},
-                                           MarkersCase{"AMarkerOnMarkerOne", {0, 1, 2, 0}},
-                                           MarkersCase{"TwoMarkersAtOnePoint", {0, 1, 2, 3, 3}},
-                                           MarkersCase{"EightMarkers", {0, 1, 2, 3, 4, 5, 6, 7}}),
+                         ::testing::Values(MarkersCase{"TwoMarkers", {0, 1}, false},
+                                           MarkersCase{"ThreeMarkers", {0, 1, 2}, true},
+                                           MarkersCase{"AMarkerOnMarkerOne", {0, 1, 2, 0}, false},
+                                           MarkersCase{"TwoMarkersAtOnePoint", {0, 1, 2, 3, 3}, false},
+                                           MarkersCase{"EightMarkers", {0, 1, 2, 3, 4, 5, 6, 7}, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

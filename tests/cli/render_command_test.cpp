@@ -94,6 +94,7 @@ TEST_F(RenderResult, DrawsTheFirstRankingUnlessAskedForAnother)
     OpenedResult before = bright_example();
     before.sidecar.by_verified.reset();
     before.sidecar.settings.radius_percent.reset();
+    before.sidecar.settings.verified_limits.reset();
     OpenedResult empty = bright_example();
     empty.sidecar.by_verified->clear();
     ASSERT_FALSE(bright_example().sidecar.by_verified->empty());

@@ -41,7 +41,10 @@ namespace {
 // the search runs without the verified matcher, as searches did before it:
 // its sidecar has no verified ranking.
 // `markers`: the square's first markers only.
-OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullopt, std::size_t markers = 4)
+// The small sky's square searched, its first `markers` markers, with
+// `copied` more on the pixels of markers 1, 2, ...
+OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullopt, std::size_t markers = 4,
+                              std::size_t copied = 0)
 {
     testing::write_small_sky_map("sky.map");
     auto map = std::make_shared<const Map>(read_map_file("sky.map"));
@@ -49,6 +52,9 @@ OpenedResult small_sky_result(std::optional<double> radius_percent = std::nullop
         .working_dir = QDir::currentPath(), .date = QDate(2026, 12, 15), .radius_percent = radius_percent};
     MarkerTable square = testing::small_sky_square(*map);
     square.resize(std::min(square.size(), markers));
+    for (std::size_t m = 0; m < copied; ++m) {
+        square.push_back({std::to_string(square.size() + 1), square[m].x, square[m].y});
+    }
     Astrolabe astrolabe(square, map, 3.9, 0.4, false, options);
     astrolabe.calculate_marker_distances();
     astrolabe.calculate_marker_bearings();
@@ -275,19 +281,36 @@ private slots:
         QCOMPARE(s.page->verified_note_label()->isHidden(), note.isEmpty());
     }
 
-    // Two markers: the search ranks them by distance and angle, and the page
-    // says why the verified ranking is empty.
-    void says_that_the_verified_ranking_needs_three_markers()
+    // Two markers, or a marker on another's pixel: the search ranks them by
+    // distance and angle, and the page says why the verified ranking is
+    // empty.
+    void says_why_the_verified_ranking_is_empty_data()
     {
+        QTest::addColumn<std::size_t>("markers");
+        QTest::addColumn<std::size_t>("copied");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("two markers") << std::size_t{2} << std::size_t{0}
+                                     << "The verified ranking needs at least 3 markers: a similarity fits any two "
+                                        "points exactly.";
+        QTest::newRow("a marker on marker 1")
+            << std::size_t{4} << std::size_t{1}
+            << "The verified ranking needs every marker on a pixel of its own: each marker's residual must stay "
+               "under half the distance to its nearest other marker.";
+    }
+
+    void says_why_the_verified_ranking_is_empty()
+    {
+        QFETCH(std::size_t, markers);
+        QFETCH(std::size_t, copied);
+        QFETCH(QString, note);
         testing::ScratchDir scratch;
-        const OpenedResult two = small_sky_result(kDefaultMatchRadiusPercent, 2);
-        QVERIFY(two.sidecar.by_verified && two.sidecar.by_verified->empty());
+        const OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent, markers, copied);
+        QVERIFY(result.sidecar.by_verified && result.sidecar.by_verified->empty());
         Setup s;
-        s.page->show_result(two);
+        s.page->show_result(result);
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Distance);
         QVERIFY(!s.page->verified_note_label()->isHidden());
-        QCOMPARE(s.page->verified_note_label()->text(),
-                 QString("The verified ranking needs at least 3 markers: a similarity fits any two points exactly."));
+        QCOMPARE(s.page->verified_note_label()->text(), note);
     }
 
     void the_fit_column_data()

@@ -172,6 +172,22 @@ TEST(AtlasResultJson, AFileWithoutTheModelReadsAsClassic)
     EXPECT_EQ(read, sample_result());
 }
 
+// The verified matcher's limits follow the radius; files written before
+// they were recorded lack them and read as none.
+TEST(AtlasResultJson, RecordsTheVerifiedLimitsAfterTheRadius)
+{
+    std::string json = atlas_result_json(sample_result());
+    const std::string limits =
+        ",\n    \"max_group_radius_deg\": 60.0,\n    \"max_residual_rule\": \"match radius; under "
+        "half the distance to the nearest other marker\"";
+    const std::size_t at = json.find("\"radius_percent\": 5.0" + limits + "\n  },");
+    ASSERT_NE(at, std::string::npos) << json;
+    json.erase(json.find(limits), limits.size());
+    AtlasResult before = sample_result();
+    before.settings.verified_limits.reset();
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), before);
+}
+
 TEST(AtlasResultJson, TheCsvAgreesWithTheJson)
 {
     const AtlasResult result = sample_result();
@@ -261,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadAtlasFile{"Newer", "\"version\": 1", "\"version\": 2",
                      "written by a newer version of the tool (atlas result file version 2; this one reads version 1)"},
         BadAtlasFile{"NoEpochs", "\"epochs\"", "\"epoch\"", "epochs: missing"},
+        BadAtlasFile{"GroupLimitTooWide", "\"max_group_radius_deg\": 60.0", "\"max_group_radius_deg\": 120",
+                     "settings.max_group_radius_deg: expected a number above 0 up to 90, not 120.0"},
+        BadAtlasFile{"RuleWithoutTheGroupLimit", "\"max_group_radius_deg\": 60.0,", "",
+                     "settings.max_group_radius_deg: missing (settings.max_group_radius_deg and "
+                     "settings.max_residual_rule come together)"},
         BadAtlasFile{"RadiusTooWide", "\"radius_percent\": 5.0", "\"radius_percent\": 60",
                      "settings.radius_percent must be a number above 0 and at most 50, not 60.0"},
         BadAtlasFile{"ZeroTolerance", "\"ang_dev\": 0.4", "\"ang_dev\": 0",

@@ -168,6 +168,7 @@ SidecarCandidate verified_candidate()
 ResultSidecar with_verified_ranking(ResultSidecar sidecar, double radius_percent)
 {
     sidecar.settings.radius_percent = radius_percent;
+    sidecar.settings.verified_limits = VerifiedLimits{};
     sidecar.by_verified = {verified_candidate()};
     sidecar.verified_cut_pairs = 3;
     return sidecar;
@@ -178,7 +179,11 @@ ResultSidecar with_verified_ranking(ResultSidecar sidecar, double radius_percent
 QByteArray verified_sidecar_json()
 {
     QByteArray text(kSmallSidecarJson);
-    text.replace("    \"debug\": false\n", "    \"debug\": false,\n    \"radius_percent\": 7.5\n");
+    text.replace("    \"debug\": false\n",
+                 "    \"debug\": false,\n    \"radius_percent\": 7.5,\n"
+                 "    \"max_group_radius_deg\": 60.0,\n"
+                 "    \"max_residual_rule\": \"match radius; under half the distance to the "
+                 "nearest other marker\"\n");
     text.replace("    \"angle\": []\n", R"json(    "angle": [],
     "verified": [
       {
@@ -270,6 +275,36 @@ TEST(SidecarJson, CountsThePairsCutShortBesideTheVerifiedRanking)
     QByteArray negative = verified_sidecar_json();
     negative.replace("\"verified_cut_pairs\": 3", "\"verified_cut_pairs\": -1");
     EXPECT_NE(parse_error(negative).find("verified_cut_pairs"), std::string::npos) << parse_error(negative);
+}
+
+// The verified matcher's limits come with the radius: a sidecar written
+// before they were recorded has none; one without the other, without the
+// radius, or out of range, they are refused.
+TEST(SidecarJson, RecordsTheVerifiedLimitsBesideTheRadius)
+{
+    QByteArray before_the_limits = verified_sidecar_json();
+    const qsizetype from = before_the_limits.indexOf(",\n    \"max_group_radius_deg\"");
+    const qsizetype to = before_the_limits.indexOf("\n", before_the_limits.indexOf("\"max_residual_rule\""));
+    before_the_limits.remove(from, to - from);
+    ResultSidecar expected = with_verified_ranking(small_sidecar(), 7.5);
+    expected.settings.verified_limits.reset();
+    EXPECT_EQ(parse_sidecar(before_the_limits, "s.json"), expected);
+
+    QByteArray radius_alone = verified_sidecar_json();
+    radius_alone.replace("    \"max_group_radius_deg\": 60.0,\n", "");
+    EXPECT_EQ(parse_error(radius_alone),
+              "s.json: settings.max_group_radius_deg: missing (settings.max_group_radius_deg "
+              "and settings.max_residual_rule come together)");
+    QByteArray wide = verified_sidecar_json();
+    wide.replace("\"max_group_radius_deg\": 60.0", "\"max_group_radius_deg\": 91");
+    EXPECT_EQ(parse_error(wide), "s.json: settings.max_group_radius_deg: expected a number above 0 up to 90, not 91.0");
+    QByteArray no_rule = verified_sidecar_json();
+    no_rule.replace("\"match radius; under half the distance to the nearest other marker\"", "\"\"");
+    EXPECT_EQ(parse_error(no_rule), "s.json: settings.max_residual_rule: expected the rule, not \"\"");
+    ResultSidecar without_radius = small_sidecar();
+    without_radius.settings.verified_limits = VerifiedLimits{};
+    EXPECT_EQ(parse_error(QByteArray::fromStdString(sidecar_json(without_radius))),
+              "s.json: settings.max_group_radius_deg: expected only beside settings.radius_percent");
 }
 
 // The ranking a result opens on: the verified one when it has a candidate.

@@ -177,6 +177,7 @@ TEST(RealMapSearch, TheVerifiedRankingOfTheShippedExampleNamesEveryStar)
 
     const ResultSidecar sidecar = sidecar_of(result, {}, "2026-12-16T00:00:00Z");
     EXPECT_EQ(sidecar.settings.radius_percent, 7.5);
+    EXPECT_EQ(sidecar.settings.verified_limits, VerifiedLimits{});
     EXPECT_EQ(result.verified->cut_pairs, 0u);
     EXPECT_EQ(sidecar.verified_cut_pairs, result.verified->cut_pairs);
     ASSERT_TRUE(sidecar.by_verified.has_value());
@@ -217,6 +218,7 @@ TEST(RealMapSearch, TheVerifiedMatcherLeavesTheTextOutputsAsTheyWere)
     const ResultSidecar sidecar = sidecar_of(specified, {}, "2024-05-17T10:00:00Z");
     EXPECT_FALSE(sidecar.by_verified.has_value());
     EXPECT_FALSE(sidecar.settings.radius_percent.has_value());
+    EXPECT_FALSE(sidecar.settings.verified_limits.has_value());
     EXPECT_EQ(first_ranking(sidecar), SidecarRanking::Distance);
 }
 

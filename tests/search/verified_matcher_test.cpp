@@ -202,12 +202,11 @@ TEST(VerifiedMatcher, TheTwinsAgreeWhenTwoMarkersAreEquallyFar)
     }
 }
 
-// Markers on one pixel: a group whose stars are swapped between them is
-// the same group, whichever pair finds it, so it is listed once, with
-// those markers' stars in ascending HIP order. Cases: a copy of marker 1,
-// of its nearest marker (the pair's partner), and of a marker matched by
-// lookup, each on a group of 3 and of 5 drawn stars.
-TEST(VerifiedMatcher, ListsAGroupOnceWhenMarkersCoincide)
+// Markers on one pixel: no residual is under half the distance of 0
+// between them, so no group is accepted, whichever marker is copied. Cases:
+// a copy of marker 1, of its nearest marker (the pair's partner), and of a
+// marker matched by lookup, each on a group of 3 and of 5 drawn stars.
+TEST(VerifiedMatcher, GivesNoCandidateWhenMarkersCoincide)
 {
     std::mt19937 random(kSeed + 2);
     SCOPED_TRACE("seed " + std::to_string(kSeed + 2));
@@ -232,18 +231,8 @@ TEST(VerifiedMatcher, ListsAGroupOnceWhenMarkersCoincide)
             const MarkerTable markers = number_markers(points);
             const std::string what = std::to_string(count) + " stars, a copy of marker " + std::to_string(twin + 1);
             const VerifiedMatches found = twins_agree(map, markers, 20, what);
-            ASSERT_FALSE(found.best.empty()) << what;
-            EXPECT_GE(found.accepted, found.best.size()) << what;
-            std::set<std::vector<std::uint32_t>> groups;
-            for (const VerifiedCandidate& candidate : found.best) {
-                const std::uint32_t first = candidate.stars[twin];
-                const std::uint32_t second = candidate.stars.back();
-                EXPECT_LT(map.stars[first].hip, map.stars[second].hip) << what;
-                std::vector<std::uint32_t> group = candidate.stars;
-                group.back() = std::max(first, second);
-                group[twin] = std::min(first, second);
-                EXPECT_TRUE(groups.insert(group).second) << what << ": a group listed twice";
-            }
+            EXPECT_TRUE(found.best.empty()) << what;
+            EXPECT_EQ(found.accepted, 0u) << what;
         }
     }
 }
@@ -390,9 +379,10 @@ TEST(VerifiedMatcher, ReportsProgressAndStopsWhenAsked)
 }
 
 // Few markers and markers that share a pixel, on the real magnitude 4.5
-// map (100 neighbours), by both methods: two markers give no candidate
-// (a similarity fits any two points), three or more are judged, and no
-// table makes either method fail.
+// map (100 neighbours), by every method: two markers give no candidate
+// (a similarity fits any two points), nor do markers on one pixel (no
+// residual is under half of their distance of 0); three or more others are
+// judged, and no table makes any method fail.
 struct FewMarkersCase {
     const char* name;
     std::vector<std::size_t> from_neighbourhood;  // places in a 5-marker pattern about Dubhe
@@ -412,7 +402,7 @@ TEST_P(VerifiedFewMarkers, GiveCandidatesFromThreeMarkersOn)
     const MarkerTable markers = number_markers(points);
     const VerifiedMatches fast = twins_agree(*map, markers, kDefaultMatchRadiusPercent, row.name);
     EXPECT_EQ(!fast.best.empty(), row.found) << row.name;
-    if (markers.size() < kLeastVerifiedMarkers) {
+    if (!row.found) {
         EXPECT_EQ(fast.accepted, 0u);
     }
 }
@@ -420,8 +410,8 @@ TEST_P(VerifiedFewMarkers, GiveCandidatesFromThreeMarkersOn)
 INSTANTIATE_TEST_SUITE_P(Tables, VerifiedFewMarkers,
                          ::testing::Values(FewMarkersCase{"two markers", {0, 1}, false},
                                            FewMarkersCase{"three markers", {0, 1, 2}, true},
-                                           FewMarkersCase{"a marker on marker 1", {0, 1, 2, 0}, true},
-                                           FewMarkersCase{"two markers at one point", {0, 1, 2, 3, 3}, true},
+                                           FewMarkersCase{"a marker on marker 1", {0, 1, 2, 0}, false},
+                                           FewMarkersCase{"two markers at one point", {0, 1, 2, 3, 3}, false},
                                            FewMarkersCase{"eight markers", {0, 1, 2, 3, 4, 5, 6, 7}, true}),
                          [](const auto& test) {
                              std::string name = test.param.name;
@@ -440,14 +430,22 @@ struct DipperCase {
 
 class VerifiedDipper : public ::testing::TestWithParam<DipperCase> {};
 
+// The places of the Dipper's stars in the map, in kBigDipper's order (0
+// for a star the map lacks).
+std::vector<std::size_t> dipper_places(const Map& map)
+{
+    std::vector<std::size_t> places;
+    for (const std::int32_t hip : kBigDipper) places.push_back(testing::star_place(map, hip));
+    return places;
+}
+
 TEST_P(VerifiedDipper, IsTheFirstCandidateWithEveryStarRight)
 {
     const auto [magnitude, ybp] = GetParam();
     const auto map = testing::real_map(magnitude, 100, ybp);
-    std::vector<std::size_t> places;
-    for (const std::int32_t hip : kBigDipper) {
-        places.push_back(testing::star_place(*map, hip));
-        ASSERT_EQ(map->stars[places.back()].hip, hip) << "missing from the map";
+    const std::vector<std::size_t> places = dipper_places(*map);
+    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
+        ASSERT_EQ(map->stars[places[k]].hip, kBigDipper[k]) << "missing from the map";
     }
     std::mt19937 random(kSeed + static_cast<std::uint32_t>(ybp));
     const MarkerTable markers = marked_pattern(positions_of(*map, places), 30, 3, random);
@@ -468,6 +466,41 @@ INSTANTIATE_TEST_SUITE_P(RealMaps, VerifiedDipper,
                              const DipperCase& c = param_info.param;
                              return "Magnitude" + std::to_string(int(c.magnitude * 10)) + "At" + std::to_string(c.ybp) +
                                     "BP";
+                         });
+
+// The Dipper's seven markers and a stray one far off, at (1000000,
+// 1000000): the stray marker inflates the pattern's RMS radius and so the
+// match radius to hundreds of pixels, but no residual may reach half the
+// distance to its marker's nearest other marker, so no group of the map is
+// a candidate, by either capped method.
+struct StrayMarkerCase {
+    double magnitude;
+    VerifiedMethod method;
+};
+
+class VerifiedStrayMarker : public ::testing::TestWithParam<StrayMarkerCase> {};
+
+TEST_P(VerifiedStrayMarker, GivesNoCandidate)
+{
+    const auto [magnitude, method] = GetParam();
+    const auto map = testing::cached_real_map(magnitude, 100);
+    std::mt19937 random(kSeed);
+    MarkerTable markers = marked_pattern(positions_of(*map, dipper_places(*map)), 30, 3, random);
+    markers.push_back({std::to_string(markers.size() + 1), 1'000'000, 1'000'000});
+    const VerifiedMatches matches = find_verified_matches(*map, markers, {.method = method});
+    EXPECT_EQ(matches.accepted, 0u);
+    EXPECT_TRUE(matches.best.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealMaps, VerifiedStrayMarker,
+                         ::testing::Values(StrayMarkerCase{4.5, VerifiedMethod::Fast},
+                                           StrayMarkerCase{5.5, VerifiedMethod::Fast},
+                                           StrayMarkerCase{4.5, VerifiedMethod::Plain},
+                                           StrayMarkerCase{5.5, VerifiedMethod::Plain}),
+                         [](const ::testing::TestParamInfo<StrayMarkerCase>& param_info) {
+                             const StrayMarkerCase& c = param_info.param;
+                             return "Magnitude" + std::to_string(int(c.magnitude * 10)) +
+                                    (c.method == VerifiedMethod::Fast ? "Fast" : "Plain");
                          });
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The verified matcher done the slow, obvious way, from its contract in
 // verified_matcher.h: every pair, every star scanned, every assignment
-// tried. It shares nothing with the fast matcher but fit_candidate (and the
-// tangent planes that the fit itself uses), so that a fault in the fast
+// tried. It shares nothing with the fast matcher but the acceptance rule
+// (GroupAcceptance, with fit_candidate and the tangent planes the fit
+// uses), which is the rule both are judged by, so that a fault in the fast
 // matcher's lookups, bounds or bookkeeping shows as a difference.
 #include "brute_force_matcher.h"
 
 #include "common/error.h"
+#include "group_acceptance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +135,10 @@ double residual_of(const std::vector<Point>& from, const std::vector<Point>& to)
 class BruteForce {
 public:
     BruteForce(const Map& map, const MarkerTable& markers, double radius_percent)
-        : map_(map), markers_(markers), pattern_(pattern_of(markers, radius_percent))
+        : map_(map),
+          markers_(markers),
+          pattern_(pattern_of(markers, radius_percent)),
+          acceptance_(markers, pattern_.radius_px)
     {
         for (const Star& star : map.stars) directions_.push_back(direction_of(star));
     }
@@ -224,7 +229,7 @@ private:
     }
 
     // The group, with the stars of markers on one pixel in ascending HIP
-    // order, when the fit leaves every residual within r.
+    // order, when the acceptance rule accepts it.
     void offer(std::vector<std::uint32_t> group)
     {
         for (const std::vector<std::size_t>& same : pattern_.same_pixel) {
@@ -240,17 +245,15 @@ private:
             chosen.push_back(map_.stars[star]);
             hips.push_back(map_.stars[star].hip);
         }
-        const std::optional<CandidateFit> fit = fit_candidate(chosen, markers_);
+        const std::optional<CandidateFit> fit = acceptance_.accepted(chosen);
         if (!fit || offered_.contains(hips)) return;
-        for (const double residual : fit->residual_px) {
-            if (!(residual <= pattern_.radius_px)) return;
-        }
         offered_.emplace(std::move(hips), Offer{std::move(group), *fit});
     }
 
     const Map& map_;
     const MarkerTable& markers_;
     Pattern pattern_;
+    GroupAcceptance acceptance_;
     std::vector<UnitVector> directions_;
     std::vector<std::uint32_t> chosen_;
     std::vector<Point> chosen_images_;

@@ -79,6 +79,7 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
             }
         }
     }
+    pattern.acceptance.emplace(markers, pattern.radius_px);
     return pattern;
 }
 

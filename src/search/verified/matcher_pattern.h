@@ -1,9 +1,11 @@
 #pragma once
 
+#include "group_acceptance.h"
 #include "pattern/marker_table.h"
 #include "plane_fit.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace orvane::verified {
@@ -47,6 +49,8 @@ struct MatcherPattern {
     double rms_radius_px = 0;
     double radius_px = 0;  // r
     double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup
+    // The acceptance rule at r (always set by matcher_pattern).
+    std::optional<GroupAcceptance> acceptance;
 };
 
 // The pattern of `markers` at a match radius of `radius_percent` percent of

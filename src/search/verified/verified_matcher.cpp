@@ -1005,8 +1005,8 @@ private:
         return stars;
     }
 
-    // The ranked entry of an assignment the fit accepts: every residual at
-    // most r.
+    // The ranked entry of an assignment the acceptance rule accepts (see
+    // GroupAcceptance).
     std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars, std::vector<PlanePoint>& images) const
     {
         if (!may_be_accepted(stars, images)) return std::nullopt;
@@ -1015,11 +1015,8 @@ private:
         std::vector<Star> chosen;
         chosen.reserve(group.size());
         for (const std::uint32_t star : group) chosen.push_back(map_.stars[star]);
-        std::optional<CandidateFit> fit = fit_candidate(chosen, markers_);
+        std::optional<CandidateFit> fit = pattern_.acceptance->accepted(chosen);
         if (!fit) return std::nullopt;
-        for (const double residual : fit->residual_px) {
-            if (!(residual <= pattern_.radius_px)) return std::nullopt;
-        }
         RankKey key{fit->rms_fraction, {}};
         for (const Star& star : chosen) key.hips.push_back(star.hip);
         return RankedEntry{std::move(key), {std::move(group), std::move(*fit)}};
@@ -1085,7 +1082,8 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
 {
     checked_radius(settings.radius_percent, "the match radius");
     check_search_markers(markers);
-    if (markers.size() < kLeastVerifiedMarkers) {
+    // Neither kind of pattern has an accepted group.
+    if (markers.size() < kLeastVerifiedMarkers || has_markers_on_one_pixel(markers)) {
         if (settings.progress) settings.progress(map.stars.size(), map.stars.size());
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "group_acceptance.h"
 #include "pattern/marker_table.h"
 #include "search/geometry/candidate_fit.h"
 #include "search/settings.h"
@@ -74,17 +75,20 @@ struct VerifiedMatches {
 // partner and the predictions (which the fit's plane differs from by a
 // fraction of r); a pair where the anchor, the partner or a candidate lies
 // 90 degrees or more from that plane's centre gives nothing. The chosen
-// assignment is accepted when every residual of the results fit
-// (fit_candidate) is at most r.
+// assignment is accepted by the acceptance rule of GroupAcceptance: the
+// results fit (fit_candidate) fits it, every star lies less than
+// kMaxGroupRadiusDeg (60 degrees) from the group's centre (the normalised
+// sum of its stars' unit vectors), and every residual of the fit is at
+// most r and less than half the distance from its marker to the marker
+// nearest it.
 //
-// Markers on one pixel: the groups that differ only by a swap of their
-// stars are one group, fitted and listed once, with their stars in
-// ascending HIP order.
 // Ranked by the fit's rms_fraction, then by the stars' HIP numbers in marker
 // order; the first kVerifiedCandidatesKept are kept. Positions are those at
 // the map's epoch (cal_ra, cal_de).
 //
-// A pattern of fewer than kLeastVerifiedMarkers markers gives no candidate.
+// A pattern of fewer than kLeastVerifiedMarkers markers, or with two
+// markers on one pixel (has_markers_on_one_pixel: no residual is less than
+// half of a distance of 0), gives no candidate.
 //
 // The fast and the plain method stop one pair's branch and bound after
 // 100,000 steps, with the best assignment found so far, and count the pair
