@@ -237,9 +237,11 @@ TEST(VerifiedMatcher, GivesNoCandidateWhenMarkersCoincide)
     }
 }
 
-// On a crowded field at the widest radius, the cap on one pair's work cuts
-// pairs short: both capped methods count them (the plain one, which prunes
-// less, at least as many), and every candidate still has distinct stars.
+// On a crowded field, the cap on one pair's work cuts pairs short, and
+// each method counts them: the plain twin, which prunes by the residual
+// alone, on a pattern drawn from the field at the widest radius, where the
+// fast matcher cuts no more; and the fast matcher on 20 random markers,
+// whose reaches span the field. Every candidate still has distinct stars.
 TEST(VerifiedMatcher, CountsThePairsTheStepCapCuts)
 {
     std::mt19937 random(kSeed + 3);
@@ -250,10 +252,14 @@ TEST(VerifiedMatcher, CountsThePairsTheStepCapCuts)
     const VerifiedMatches fast = find_verified_matches(map, markers, {.radius_percent = kMaxMatchRadiusPercent});
     const VerifiedMatches plain = find_verified_matches(
         map, markers, {.radius_percent = kMaxMatchRadiusPercent, .method = VerifiedMethod::Plain});
-    EXPECT_GT(fast.cut_pairs, 0u);
-    EXPECT_GE(plain.cut_pairs, fast.cut_pairs);
+    EXPECT_GT(plain.cut_pairs, 0u);
+    EXPECT_LE(fast.cut_pairs, plain.cut_pairs);
     expect_distinct_stars(fast);
     expect_distinct_stars(plain);
+    const VerifiedMatches scattered =
+        find_verified_matches(map, testing::random_markers(20, 20), {.radius_percent = 20});
+    EXPECT_GT(scattered.cut_pairs, 0u);
+    expect_distinct_stars(scattered);
 }
 
 // A small group of stars alone in its part of the sky (the nearest other

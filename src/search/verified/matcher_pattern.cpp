@@ -80,6 +80,9 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
         }
     }
     pattern.acceptance.emplace(markers, pattern.radius_px);
+    for (const double half_gap : pattern.acceptance->half_gaps()) {
+        pattern.residual_limit_px.push_back(std::min(pattern.radius_px, half_gap));
+    }
     return pattern;
 }
 

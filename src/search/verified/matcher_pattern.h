@@ -46,6 +46,10 @@ struct MatcherPattern {
     std::vector<double> spacing_px;
     double spacing(std::size_t a, std::size_t b) const { return spacing_px[a * offsets.size() + b]; }
 
+    // Per marker (table order): the most its residual may be, r or less
+    // (see GroupAcceptance).
+    std::vector<double> residual_limit_px;
+
     double rms_radius_px = 0;
     double radius_px = 0;  // r
     double extent_px = 0;  // the largest |offset| + reach of a marker matched by lookup

@@ -47,6 +47,15 @@ inline double stretch_at(double tangent, double offset, double allowance)
     return arc_per_chord / (cos_angle * cos_angle) * (1 + allowance);
 }
 
+// The most the plane of an accepted group's fit can stretch the chord
+// between two of its stars, wherever they are: the fit's plane touches the
+// sky at the group's centre, and every star lies within `group_radius_deg`
+// of it.
+inline double stretch_within(double group_radius_deg, double allowance)
+{
+    return stretch_at(std::tan(group_radius_deg * std::numbers::pi / 180), 0, allowance);
+}
+
 // `scales` narrowed by two stars a chord `chord` apart on the sphere, of
 // stretch at most `stretch`, whose markers lie `spacing_px` apart, when
 // their residuals together may reach `slack_px`.

@@ -266,6 +266,7 @@ private:
         bool beaten = false;
         std::size_t steps = 0;
         std::size_t step_limit = kMaxAssignmentSteps;  // of the current pass
+        std::size_t likeliest_empty = 0;               // a marker (see next_marker)
         std::vector<char> open;                        // per marker (table order): not yet assigned
         std::vector<std::size_t> assigned;             // markers assigned so far, in order
         // Per depth of the branch and bound and per marker: the candidates
@@ -382,13 +383,11 @@ private:
         // a better assignment than the one found: the pair is counted.
         bool cut = false;
         const auto count_if_cut = [&] { best.cut_pairs += cut; };
-        const std::optional<bool> found = first_pass(sums, scratch, cut);
-        if (!found || !*found) return count_if_cut();
+        const Found found = first_pass(sums, scratch, cut);
+        if (found == Found::Nothing) return count_if_cut();
         std::optional<RankedEntry> entry = accepted(scratch.best, scratch.fitted_images);
         if (!entry) return count_if_cut();
-        // Without a pruning radius or the scale test the first pass was the
-        // plain search for the optimum, and the second has nothing to add.
-        if (!cut && fast && (std::isfinite(scratch.pruning_radius) || scratch.scale_test)) {
+        if (found == Found::BestAcceptable && !cut) {
             const bool beaten = search(Pass::Better, sums, scratch, false, kMaxAssignmentSteps);
             cut = scratch.steps > kMaxAssignmentSteps;
             if (beaten) return count_if_cut();
@@ -397,26 +396,38 @@ private:
         best.offer(std::move(*entry));
     }
 
-    // The first pass of a pair's branch and bound: the plain search for the
-    // optimum, or for the fast matcher the search among the assignments the
-    // acceptance rule leaves possible, with the scale test once the pass
-    // takes long. Whether it found an assignment; `cut` tells whether the
-    // step cap ended it.
-    std::optional<bool> first_pass(const PairSums& sums, Scratch& scratch, bool& cut) const
+    // What a pair's first pass found: the assignment of least residual,
+    // or the best of those the acceptance rule leaves possible, which is
+    // the pair's candidate only if no assignment at all fits better.
+    enum class Found { Nothing, Optimum, BestAcceptable };
+
+    // The first pass of a pair's branch and bound: for the plain twin the
+    // search for the optimum; for the fast matcher the search among the
+    // assignments the acceptance rule leaves possible, with the scale test
+    // once the pass takes long, and the search for the optimum when even
+    // that runs into the step cap (proving that no assignment is
+    // acceptable can take longer than finding the best of all). `cut` tells
+    // whether the step cap ended the pass.
+    Found first_pass(const PairSums& sums, Scratch& scratch, bool& cut) const
     {
-        if (method_ != VerifiedMethod::Fast) {
+        const auto optimum = [&] {
             const bool found = search(Pass::Every, sums, scratch, false, kMaxAssignmentSteps);
             cut = scratch.steps > kMaxAssignmentSteps;
-            return found;
-        }
+            return found ? Found::Optimum : Found::Nothing;
+        };
+        if (method_ != VerifiedMethod::Fast) return optimum();
         const std::size_t probe = std::max<std::size_t>(8, kMarkerStepsWithoutScaleTest / markers_.size());
         bool found = search(Pass::Acceptable, sums, scratch, false, probe);
         if (scratch.steps > probe) {
-            if (!start_scale_test(scratch)) return false;
+            if (!start_scale_test(scratch)) return Found::Nothing;
             found = search(Pass::Acceptable, sums, scratch, true, kMaxAssignmentSteps);
-            cut = scratch.steps > kMaxAssignmentSteps;
+            if (scratch.steps > kMaxAssignmentSteps) return optimum();
+        } else if (!std::isfinite(scratch.pruning_radius)) {
+            // Without a pruning radius or the scale test the pass was the
+            // search for the optimum.
+            return found ? Found::Optimum : Found::Nothing;
         }
-        return found;
+        return found ? Found::BestAcceptable : Found::Nothing;
     }
 
     // Whether the bounds of the branch and bound's first two levels leave
@@ -587,7 +598,7 @@ private:
         const double ratio = chords / scratch.sum_length;
         const double offset = ratio < 1 ? std::asin(ratio) : std::numbers::pi / 2;
         const auto stretch_of = [&](PlanePoint image) {
-            return stretch_at(std::sqrt(std::norm(image)), offset, kRoundingAllowance);
+            return std::min(stretch_at(std::sqrt(std::norm(image)), offset, kRoundingAllowance), group_stretch_);
         };
         const std::size_t partner = pattern_.normalizer;
         scratch.stretch[0] = stretch_of(scratch.image[0]);
@@ -623,11 +634,18 @@ private:
     ScaleRange scales_with(std::size_t marker, std::uint32_t star, double stretch, std::size_t other, ScaleRange scales,
                            const Scratch& scratch) const
     {
-        const double slack =
-            2 * (pattern_.radius_px * (1 + kRoundingAllowance) + kRoundingAllowance * pattern_.rms_radius_px);
+        const double slack = widened_limit(marker) + widened_limit(other);
         const double chord = std::sqrt(chord_squared(vectors_[star], vectors_[scratch.chosen[other]]));
         return narrowed(scales, pattern_.spacing(marker, other), chord, std::max(stretch, scratch.stretch[other]),
                         slack);
+    }
+
+    // The most a marker's residual may be, widened for the rounding that
+    // separates the matcher's arithmetic from the fit's.
+    double widened_limit(std::size_t marker) const
+    {
+        return pattern_.residual_limit_px[marker] * (1 + kRoundingAllowance) +
+               kRoundingAllowance * pattern_.rms_radius_px;
     }
 
     // Every star whose image on the anchor's plane may lie within reach of
@@ -959,11 +977,19 @@ private:
         const std::size_t depth = scratch.assigned.size();
         std::optional<std::size_t> chosen;
         double best_choice = std::numeric_limits<double>::infinity();
+        // Most nodes of a long search end because some marker has no star
+        // left, and the marker that ended the last one is the likeliest to
+        // end this one: asked first, it saves asking all the others.
+        const std::size_t likeliest = scratch.likeliest_empty;
+        if (scratch.open[likeliest] && admissible(fit, likeliest, depth, scratch).count == 0) return std::nullopt;
         NodeBound bound{fit.squared_residual()};
         for (const std::size_t marker : pattern_.order) {
             if (!scratch.open[marker]) continue;
             const Admissible stars = admissible(fit, marker, depth, scratch);
-            if (!bound.take(stars)) return std::nullopt;
+            if (!bound.take(stars)) {
+                scratch.likeliest_empty = marker;
+                return std::nullopt;
+            }
             // Forced markers first, then those whose star would fix the
             // fit most (far from the pairs so far: high leverage).
             const double choice = (stars.count - 1) / (1 + stars.most_leverage);
@@ -1074,6 +1100,9 @@ private:
     std::vector<UnitVector> vectors_;
     std::optional<SkyCapIndex> index_;
     double first_look_angle_ = 0;
+    // The most the plane of an accepted group's fit stretches a chord (see
+    // stretch_within).
+    double group_stretch_ = stretch_within(kMaxGroupRadiusDeg, kRoundingAllowance);
 };
 
 }  // namespace

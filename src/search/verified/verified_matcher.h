@@ -90,9 +90,13 @@ struct VerifiedMatches {
 // markers on one pixel (has_markers_on_one_pixel: no residual is less than
 // half of a distance of 0), gives no candidate.
 //
-// The fast and the plain method stop one pair's branch and bound after
-// 100,000 steps, with the best assignment found so far, and count the pair
-// in cut_pairs. Where no pair was cut, all methods give the same result.
+// The fast and the plain method stop each pass of one pair's branch and
+// bound after 100,000 steps. The plain method then takes the best
+// assignment found so far; the fast one, when its search among the
+// assignments the acceptance rule leaves possible was stopped, searches
+// for the best of all instead, and takes that. A pair whose deciding pass
+// was stopped is counted in cut_pairs. Where no pair was cut, all methods
+// give the same result.
 //
 // Deterministic: any thread count gives the same result.
 // Throws Error for a marker table the search refuses, Cancelled when
