@@ -2,9 +2,9 @@
 
 #include "verified_matcher.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 namespace orvane::verified {
@@ -27,19 +27,13 @@ struct RankedEntry {
 };
 
 // The best kVerifiedCandidatesKept entries, in rank order, and the count of all offered.
-// When markers coincide, one group can be offered by several pairs (its
-// stars swapped between those markers); with `once_per_group` every group
-// offered is remembered, and listed and counted once.
 struct BestList {
     std::size_t accepted = 0;
     std::size_t cut_pairs = 0;
     std::vector<RankedEntry> entries;
-    bool once_per_group = false;
-    std::set<std::vector<std::int32_t>> groups;  // with once_per_group: the HIPs of every group offered
 
     void offer(RankedEntry entry)
     {
-        if (once_per_group && !groups.insert(entry.key.hips).second) return;
         ++accepted;
         keep(std::move(entry));
     }
@@ -47,14 +41,6 @@ struct BestList {
     void merge(BestList other)
     {
         cut_pairs += other.cut_pairs;
-        if (once_per_group) {
-            for (RankedEntry& entry : other.entries) {
-                if (!groups.contains(entry.key.hips)) keep(std::move(entry));
-            }
-            groups.merge(other.groups);
-            accepted = groups.size();
-            return;
-        }
         for (RankedEntry& entry : other.entries) keep(std::move(entry));
         accepted += other.accepted;
     }

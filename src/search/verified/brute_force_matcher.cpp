@@ -25,7 +25,6 @@ struct Pattern {
     std::vector<Point> offsets;  // marker - marker 1, table order
     std::size_t normalizer = 0;  // marker 1's nearest marker off its pixel, first in table order on a tie
     double radius_px = 0;        // r
-    std::vector<std::vector<std::size_t>> same_pixel;  // classes of markers on one pixel, table order
 };
 
 double squared_distance(const MarkerRecord& a, const MarkerRecord& b)
@@ -55,18 +54,6 @@ Pattern pattern_of(const MarkerTable& markers, double radius_percent)
     double spread = 0;
     for (const MarkerRecord& m : markers) spread += std::norm(Point(m.x, m.y) - centroid);
     pattern.radius_px = radius_percent / 100 * std::sqrt(spread / double(markers.size()));
-    std::vector<bool> placed(markers.size());
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-        if (placed[m]) continue;
-        std::vector<std::size_t> same;
-        for (std::size_t other = m; other < markers.size(); ++other) {
-            if (squared_distance(markers[m], markers[other]) == 0) {
-                same.push_back(other);
-                placed[other] = true;
-            }
-        }
-        if (same.size() > 1) pattern.same_pixel.push_back(same);
-    }
     return pattern;
 }
 
@@ -228,17 +215,9 @@ private:
         }
     }
 
-    // The group, with the stars of markers on one pixel in ascending HIP
-    // order, when the acceptance rule accepts it.
-    void offer(std::vector<std::uint32_t> group)
+    // The group, when the acceptance rule accepts it.
+    void offer(const std::vector<std::uint32_t>& group)
     {
-        for (const std::vector<std::size_t>& same : pattern_.same_pixel) {
-            std::vector<std::uint32_t> stars;
-            for (const std::size_t m : same) stars.push_back(group[m]);
-            std::sort(stars.begin(), stars.end(),
-                      [this](std::uint32_t a, std::uint32_t b) { return map_.stars[a].hip < map_.stars[b].hip; });
-            for (std::size_t i = 0; i < same.size(); ++i) group[same[i]] = stars[i];
-        }
         std::vector<Star> chosen;
         std::vector<std::int32_t> hips;
         for (const std::uint32_t star : group) {
@@ -247,7 +226,7 @@ private:
         }
         const std::optional<CandidateFit> fit = acceptance_.accepted(chosen);
         if (!fit || offered_.contains(hips)) return;
-        offered_.emplace(std::move(hips), Offer{std::move(group), *fit});
+        offered_.emplace(std::move(hips), Offer{group, *fit});
     }
 
     const Map& map_;

@@ -8,24 +8,6 @@
 namespace orvane::verified {
 namespace {
 
-std::vector<std::vector<std::size_t>> coincident_markers(const MarkerTable& markers)
-{
-    std::vector<std::vector<std::size_t>> classes;
-    std::vector<bool> classed(markers.size());
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-        if (classed[m]) continue;
-        std::vector<std::size_t> same{m};
-        for (std::size_t other = m + 1; other < markers.size(); ++other) {
-            if (markers[other].x == markers[m].x && markers[other].y == markers[m].y) {
-                same.push_back(other);
-                classed[other] = true;
-            }
-        }
-        if (same.size() > 1) classes.push_back(std::move(same));
-    }
-    return classes;
-}
-
 double rms_radius(const MarkerTable& markers)
 {
     PlanePoint centre = 0;
@@ -48,7 +30,6 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     for (std::size_t m = 0; m < markers.size(); ++m) {
         if (markers[m].id == normalizer_id) pattern.normalizer = m;
     }
-    pattern.coincident = coincident_markers(markers);
     for (const PlanePoint& a : pattern.offsets) {
         for (const PlanePoint& b : pattern.offsets) pattern.spacing_px.push_back(std::abs(a - b));
     }
@@ -69,16 +50,6 @@ MatcherPattern matcher_pattern(const MarkerTable& markers, double radius_percent
     }
     std::stable_sort(pattern.order.begin(), pattern.order.end(),
                      [&](std::size_t a, std::size_t b) { return pattern.reach_px[a] < pattern.reach_px[b]; });
-    pattern.lookup_twins.resize(markers.size());
-    for (const std::vector<std::size_t>& same : pattern.coincident) {
-        for (const std::size_t m : same) {
-            for (const std::size_t other : same) {
-                if (other != m && m != 0 && other != 0 && m != pattern.normalizer && other != pattern.normalizer) {
-                    pattern.lookup_twins[m].push_back(other);
-                }
-            }
-        }
-    }
     pattern.acceptance.emplace(markers, pattern.radius_px);
     for (const double half_gap : pattern.acceptance->half_gaps()) {
         pattern.residual_limit_px.push_back(std::min(pattern.radius_px, half_gap));

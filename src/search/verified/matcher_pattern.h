@@ -32,15 +32,6 @@ struct MatcherPattern {
     }
     double reach(double partner_distance, std::size_t marker) const { return partner_distance * reach_factor[marker]; }
 
-    // The classes of two or more markers on one pixel, each in table order:
-    // swapping the stars of such markers gives the same group.
-    std::vector<std::vector<std::size_t>> coincident;
-    // Per marker (table order), the other markers matched by lookup on its
-    // pixel, when it is one itself. The branch and bound gives them stars in
-    // ascending HIP order, so that it never weighs two assignments of one
-    // group (whose residuals differ by rounding alone) against each other.
-    std::vector<std::vector<std::size_t>> lookup_twins;
-
     // Per pair of markers (row-major, table order): their distance on the
     // canvas.
     std::vector<double> spacing_px;

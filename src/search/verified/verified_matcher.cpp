@@ -84,16 +84,9 @@ public:
             std::sqrt(8.0 * kMaxCandidatesPerMarker / static_cast<double>(std::max<std::size_t>(1, vectors_.size())));
     }
 
-    BestList empty_list() const
-    {
-        BestList list;
-        list.once_per_group = !pattern_.coincident.empty();
-        return list;
-    }
-
     BestList match_anchors(std::size_t first, std::size_t last, const std::function<bool()>& cancelled) const
     {
-        BestList best = empty_list();
+        BestList best;
         Scratch scratch(markers_.size(), vectors_.size());
         scratch.look_order = pattern_.order;
         for (std::size_t anchor = first; anchor < last; ++anchor) {
@@ -894,7 +887,6 @@ private:
         for (std::size_t t = 0; t < count; ++t) {
             if (scratch.found && !(fit.squared_residual() + tries[t].first < scratch.best_residual)) break;
             const StarCandidate& candidate = candidates[admissible.places[tries[t].second]];
-            if (!in_twin_order(*marker, candidate.star, scratch)) continue;
             scratch.chosen[*marker] = candidate.star;
             scratch.image[*marker] = candidate.image;
             scratch.in_use[candidate.star] = true;
@@ -905,18 +897,6 @@ private:
         }
         scratch.assigned.pop_back();
         scratch.open[*marker] = true;
-    }
-
-    // Whether `star` for `marker` keeps the stars of its assigned lookup
-    // twins (see MatcherPattern::lookup_twins) in ascending HIP order.
-    bool in_twin_order(std::size_t marker, std::uint32_t star, const Scratch& scratch) const
-    {
-        for (const std::size_t twin : pattern_.lookup_twins[marker]) {
-            if (scratch.open[twin]) continue;
-            const std::int32_t twin_hip = map_.stars[scratch.chosen[twin]].hip;
-            if (twin < marker ? !(twin_hip < map_.stars[star].hip) : !(map_.stars[star].hip < twin_hip)) return false;
-        }
-        return true;
     }
 
     void complete(const PartialFit& fit, Scratch& scratch) const
@@ -1036,31 +1016,14 @@ private:
     std::optional<RankedEntry> accepted(const std::vector<std::uint32_t>& stars, std::vector<PlanePoint>& images) const
     {
         if (!may_be_accepted(stars, images)) return std::nullopt;
-        std::vector<std::uint32_t> group = stars;
-        put_in_canonical_order(group);
         std::vector<Star> chosen;
-        chosen.reserve(group.size());
-        for (const std::uint32_t star : group) chosen.push_back(map_.stars[star]);
+        chosen.reserve(stars.size());
+        for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
         std::optional<CandidateFit> fit = pattern_.acceptance->accepted(chosen);
         if (!fit) return std::nullopt;
         RankKey key{fit->rms_fraction, {}};
         for (const Star& star : chosen) key.hips.push_back(star.hip);
-        return RankedEntry{std::move(key), {std::move(group), std::move(*fit)}};
-    }
-
-    // Among the assignments that swap stars between coincident markers, all
-    // the same group, the one with each class's stars in ascending HIP
-    // order: fitted and ranked alike from whichever pair found it.
-    void put_in_canonical_order(std::vector<std::uint32_t>& group) const
-    {
-        const auto by_hip = [this](std::uint32_t a, std::uint32_t b) { return map_.stars[a].hip < map_.stars[b].hip; };
-        std::vector<std::uint32_t> stars;
-        for (const std::vector<std::size_t>& markers : pattern_.coincident) {
-            stars.clear();
-            for (const std::size_t marker : markers) stars.push_back(group[marker]);
-            std::sort(stars.begin(), stars.end(), by_hip);
-            for (std::size_t i = 0; i < markers.size(); ++i) group[markers[i]] = stars[i];
-        }
+        return RankedEntry{std::move(key), {stars, std::move(*fit)}};
     }
 
     // False when the fit is sure to refuse the assignment: its residuals,
@@ -1126,7 +1089,7 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
     const std::size_t anchors = map.stars.size();
     const std::size_t tasks = (anchors + kAnchorsPerTask - 1) / kAnchorsPerTask;
     const unsigned threads = settings.threads ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
-    BestList best = matcher.empty_list();
+    BestList best;
     ordered_parallel_for<BestList>(
         tasks, threads, 4 * std::size_t{threads},
         [&](std::size_t task) {
