@@ -22,6 +22,19 @@ inline constexpr std::size_t kLeastVerifiedMarkers = 3;
 inline constexpr std::size_t kVerifiedCandidatesKept = 30;
 inline constexpr std::size_t kVerifiedStarsPerMarker = 8;
 
+// The pieces of the matcher, each in its own file of this folder:
+// - matcher_pattern: the marker table as the matcher uses it;
+// - candidate_lookup: the stars within a marker's reach, the nearest kept;
+// - plane_fit: the running sums and partial fit of matched pairs;
+// - pruning_bound: the group's plane and the radius the search prunes with;
+// - scale_bound: the scale test, which needs no plane;
+// - assignment_search: one pair's branch and bound;
+// - group_acceptance and candidate_acceptance: the acceptance rule, and
+//   the test of the assignment a pair offers;
+// - best_list: the ranked best candidates;
+// - verified_matcher.cpp: the driver (anchors, then pairs, then judge);
+// - brute_force_matcher: the twin written from this contract alone.
+
 // The fast matcher, or one of its twins (for tests and benchmarks). The
 // plain twin finds the stars near a prediction by scanning every star of
 // the map and the best assignment by its residual alone, where the fast one

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "matcher_pattern.h"
+#include "plane_fit.h"
+#include "search/geometry/group_projection.h"
+#include "starmap/sky_geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The verified matcher's pruning bound: the plane on which a pair's
+// assignments are judged (that of the predicted positions), and the radius
+// on it within which every pair of an accepted candidate lies, so that the
+// branch and bound can drop what the acceptance rule would refuse.
+namespace orvane::verified {
+
+// The allowance, relative to the radius, for rounding: in the group
+// plane's sums of the pruning radius, and between the quick residuals of
+// CandidateAcceptance::may_be_accepted and the fit's own.
+inline constexpr double kRoundingAllowance = 1e-6;
+
+// What bounds one pair's pruning radius, as its stars come in.
+struct GroupBounds {
+    explicit GroupBounds(std::size_t markers) : predicted(markers), tan_extent(markers), farthest_chord(markers) {}
+
+    // Per marker (table order), of the current pair: the predicted
+    // direction; the tangent of the widest angle from the group's centre
+    // at which its stars may lie; the longest chord from the prediction
+    // to one of them. Known from the prediction and the reach until the
+    // marker's stars are collected, then from them.
+    std::vector<UnitVector> predicted;
+    std::vector<double> tan_extent;
+    std::vector<double> farthest_chord;
+    double anchor_extent = 0;  // the tangent for the anchor and the partner
+    double sum_length = 0;     // of the directions of the anchor, the partner and the predictions
+    double apart = 0;          // the anchor and the partner on the group's plane
+    // The current pair's pruning radius (see bound_pruning_radius), and the
+    // most squares an accepted candidate's fit can have on the group's
+    // plane: that radius squared at each marker.
+    double pruning_radius = 0;
+    double most_squares = 0;
+};
+
+// The plane at the normalised mean of the anchor, the partner and the
+// predicted positions of the other markers; nothing when the mean has
+// no direction. Leaves in `bounds` what bounds the pair's pruning
+// radius before any star is collected: a marker's star lies within its
+// reach on the anchor's plane of its prediction, so within that angle
+// on the sky (the projection never shrinks lengths) and that chord.
+std::optional<GroupProjection> plane_of_predictions(const MatcherPattern& pattern,
+                                                    const std::vector<UnitVector>& vectors,
+                                                    const GroupProjection& anchor_plane, PlanePoint partner_at,
+                                                    double partner_distance, std::uint32_t anchor,
+                                                    std::uint32_t partner, GroupBounds& bounds);
+
+// The radius the branch and bound prunes with on the group's plane, in
+// canvas pixels, from what `bounds` knows of the pair's stars. An
+// accepted candidate's fit, on the plane at its stars' centroid,
+// leaves every residual at most r. Carried onto the group's plane by a
+// similarity, the stars' images move by at most the reprojection's
+// deviation (see reprojection_deviation), so some similarity there
+// leaves every residual at most r plus that deviation at the fit's
+// scale. The stars' centroid lies within the angle whose sine is the
+// sum of the stars' chords from their predictions over the length of
+// the summed directions; the fit's scale is bounded by the anchor and
+// the partner, whose residuals are at most r.
+// Infinite (nothing pruned by the acceptance rule) when no bound
+// follows.
+void bound_pruning_radius(const MatcherPattern& pattern, GroupBounds& bounds);
+
+// Whether the pair `extension` describes can lie within the pruning
+// radius R of a similarity F that leaves every pair of an accepted
+// candidate within R on the group's plane (see bound_pruning_radius). Over
+// the n pairs of `fit`, F adds at most B = n R^2 - SSE to the squares
+// of `fit`, so it lies within sqrt(B h) of `fit` at the pair (see
+// Extension), whether the pair is new or among the n; the pair's miss
+// from `fit` is therefore at most R + sqrt(B h).
+inline bool within_acceptance(const PartialFit& fit, const Extension& extension, double pruning_radius)
+{
+    const double radius = pruning_radius;
+    const double room = std::max(0.0, fit.count() * radius * radius - fit.squared_residual());
+    // miss <= a + b with a^2 = R^2 and b^2 = room * h; since
+    // a^2 + b^2 <= (a + b)^2 <= 2 (a^2 + b^2), most cases need no root.
+    const double squares = radius * radius + room * extension.leverage;
+    if (extension.miss_squared <= squares) return true;
+    if (extension.miss_squared > 2 * squares) return false;
+    const double reach = radius + std::sqrt(room * extension.leverage);
+    return extension.miss_squared <= reach * reach;
+}
+
+}  // namespace orvane::verified
