@@ -70,6 +70,7 @@ void expect_same(const VerifiedMatches& fast, const VerifiedMatches& plain, cons
     for (std::size_t i = 0; i < fast.best.size(); ++i) {
         EXPECT_EQ(fast.best[i].stars, plain.best[i].stars) << what << " rank " << i + 1;
         EXPECT_EQ(fast.best[i].fit.rms_fraction, plain.best[i].fit.rms_fraction) << what << " rank " << i + 1;
+        EXPECT_EQ(fast.best[i].chance, plain.best[i].chance) << what << " rank " << i + 1;
     }
 }
 
@@ -473,6 +474,35 @@ INSTANTIATE_TEST_SUITE_P(RealMaps, VerifiedDipper,
                              return "Magnitude" + std::to_string(int(c.magnitude * 10)) + "At" + std::to_string(c.ybp) +
                                     "BP";
                          });
+
+// The Dipper clicked small (600 pixels per radian) with 3 px of jitter on
+// the magnitude 5.5 map: groups of fainter stars fit it better by
+// rms_fraction alone, but bright stars are few, so the Dipper's chance
+// count is the smallest and it ranks first.
+TEST(VerifiedChanceRanking, PutsTheDipperFirstWhereFainterGroupsFitBetter)
+{
+    const auto map = testing::real_map(5.5, 100, 0);
+    const std::vector<testing::SkyPoint> points = positions_of(*map, dipper_places(*map));
+    std::mt19937 random(6);
+    std::uniform_int_distribution<int> shake(-3, 3);
+    std::vector<QPoint> clicked;
+    for (const QPoint& p : testing::project_gnomonic(testing::centroid(points), points, 600, 0, 0)) {
+        clicked.push_back({1000 + p.x() + shake(random), 1000 + p.y() + shake(random)});
+    }
+    const VerifiedMatches matches = find_verified_matches(*map, number_markers(clicked), {});
+    ASSERT_FALSE(matches.best.empty());
+    const VerifiedCandidate& first = matches.best.front();
+    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
+        const std::int32_t hip = map->stars[first.stars[k]].hip;
+        if (kBigDipper[k] == kMizar && hip == kAlcor) continue;
+        EXPECT_EQ(hip, kBigDipper[k]) << "marker " << k + 1;
+    }
+    const auto fits_better = [&](const VerifiedCandidate& c) { return c.fit.rms_fraction < first.fit.rms_fraction; };
+    EXPECT_GE(std::count_if(matches.best.begin(), matches.best.end(), fits_better), 3);
+    for (std::size_t i = 1; i < matches.best.size(); ++i) {
+        EXPECT_LE(matches.best[i - 1].chance.log10_expected, matches.best[i].chance.log10_expected) << "rank " << i;
+    }
+}
 
 // The Dipper's seven markers and a stray one far off, at (1000000,
 // 1000000): the stray marker inflates the pattern's RMS radius and so the

@@ -9,13 +9,16 @@
 
 namespace orvane::verified {
 
-// Order of the ranking: rms_fraction, then the HIP numbers in marker order.
+// Order of the ranking: the chance count's log10 E, then rms_fraction,
+// then the HIP numbers in marker order.
 struct RankKey {
+    double log10_expected;
     double rms_fraction;
     std::vector<std::int32_t> hips;
 
     bool operator<(const RankKey& other) const
     {
+        if (log10_expected != other.log10_expected) return log10_expected < other.log10_expected;
         if (rms_fraction != other.rms_fraction) return rms_fraction < other.rms_fraction;
         return hips < other.hips;
     }

@@ -172,6 +172,9 @@ public:
         std::vector<const std::pair<const std::vector<std::int32_t>, Offer>*> ranked;
         for (const auto& entry : offered_) ranked.push_back(&entry);
         std::sort(ranked.begin(), ranked.end(), [](const auto* a, const auto* b) {
+            if (a->second.chance.log10_expected != b->second.chance.log10_expected) {
+                return a->second.chance.log10_expected < b->second.chance.log10_expected;
+            }
             if (a->second.fit.rms_fraction != b->second.fit.rms_fraction) {
                 return a->second.fit.rms_fraction < b->second.fit.rms_fraction;
             }
@@ -179,7 +182,7 @@ public:
         });
         VerifiedMatches matches{offered_.size(), 0, {}};
         for (std::size_t i = 0; i < std::min(ranked.size(), kVerifiedCandidatesKept); ++i) {
-            matches.best.push_back({ranked[i]->second.stars, ranked[i]->second.fit});
+            matches.best.push_back({ranked[i]->second.stars, ranked[i]->second.fit, ranked[i]->second.chance});
         }
         return matches;
     }
@@ -192,6 +195,7 @@ private:
     struct Offer {
         std::vector<std::uint32_t> stars;
         CandidateFit fit;
+        ChanceCount chance;
     };
 
     // Every one-to-one choice of a star for markers `m` on, the least
@@ -226,7 +230,9 @@ private:
         }
         const std::optional<CandidateFit> fit = acceptance_.accepted(chosen);
         if (!fit || offered_.contains(hips)) return;
-        offered_.emplace(std::move(hips), Offer{group, *fit});
+        // The chance count by the scan of every star, not the fast
+        // matcher's index.
+        offered_.emplace(std::move(hips), Offer{group, *fit, chance_count(map_, group, largest_residual_deg(*fit))});
     }
 
     const Map& map_;

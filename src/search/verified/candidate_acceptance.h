@@ -1,6 +1,7 @@
 #pragma once
 
 #include "best_list.h"
+#include "chance_count.h"
 #include "matcher_pattern.h"
 #include "plane_fit.h"
 #include "starmap/map.h"
@@ -12,13 +13,14 @@
 
 // The verified matcher's acceptance test of the assignment a pair offers:
 // a quick refusal from the stars' unit vectors, then the acceptance rule
-// itself (GroupAcceptance), and the entry that ranks the candidate.
+// itself (GroupAcceptance), and the entry that ranks the candidate by its
+// chance count.
 namespace orvane::verified {
 
 class CandidateAcceptance {
 public:
     CandidateAcceptance(const Map& map, const MatcherPattern& pattern, const std::vector<UnitVector>& vectors)
-        : map_(map), pattern_(pattern), vectors_(vectors)
+        : map_(map), pattern_(pattern), vectors_(vectors), chance_(map)
     {
     }
 
@@ -39,6 +41,7 @@ private:
     const Map& map_;
     const MatcherPattern& pattern_;
     const std::vector<UnitVector>& vectors_;
+    ChanceContext chance_;
 };
 
 }  // namespace orvane::verified

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "search/geometry/candidate_fit.h"
 #include "starmap/map.h"
 #include "starmap/sky_cap_index.h"
 #include "starmap/sky_geometry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,6 +55,14 @@ struct ChanceCount {
 
 // The least fit residual E allows, degrees: one arcminute.
 inline constexpr double kLeastChanceResidualDeg = 1.0 / 60;
+
+// A fit's largest residual in degrees of sky (before the floor above).
+inline double largest_residual_deg(const CandidateFit& fit)
+{
+    double largest = 0;
+    for (const double residual : fit.residual_px) largest = std::max(largest, residual);
+    return largest * fit.deg_per_100px / 100;
+}
 // The least radius of the cap in which rho is counted, degrees: a small
 // group's cap holds enough stars for a density.
 inline constexpr double kLeastDensityCapDeg = 10;

@@ -4,6 +4,7 @@
 #include "pattern/marker_table.h"
 #include "search/geometry/candidate_fit.h"
 #include "search/settings.h"
+#include "search/verified/chance_count.h"
 #include "starmap/map.h"
 
 #include <cstddef>
@@ -60,6 +61,7 @@ struct VerifiedSettings {
 struct VerifiedCandidate {
     std::vector<std::uint32_t> stars;  // per marker in table order: index into the map's star list
     CandidateFit fit;                  // the results fit of these stars to the markers
+    ChanceCount chance;                // how many such groups chance would give (see chance_count.h)
 };
 
 struct VerifiedMatches {
@@ -95,8 +97,10 @@ struct VerifiedMatches {
 // most r and less than half the distance from its marker to the marker
 // nearest it.
 //
-// Ranked by the fit's rms_fraction, then by the stars' HIP numbers in marker
-// order; the first kVerifiedCandidatesKept are kept. Positions are those at
+// Each accepted candidate gets its chance count (chance_count, with the
+// fit's largest residual). Ranked by its log10 E, then by the fit's
+// rms_fraction, then by the stars' HIP numbers in marker order; the first
+// kVerifiedCandidatesKept are kept. Positions are those at
 // the map's epoch (cal_ra, cal_de).
 //
 // A pattern of fewer than kLeastVerifiedMarkers markers, or with two
