@@ -6,7 +6,10 @@
 # settings first. The JSON of every run stays in build/bench-results/.
 # The README's figures are of a 2-core machine: the programs run on the
 # first ORVANE_BENCH_CORES cores (default 2; `all` for every core).
-# Takes several minutes; run it on a quiet machine.
+# Takes several minutes; run it on a quiet machine. ORVANE_BENCH_FILTER is
+# given to every program as --benchmark_filter; by default it leaves out the
+# 200 random markers, which run for many minutes on 2 cores
+# (ORVANE_BENCH_FILTER=random200 bench.sh verified_matcher_benchmark runs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +27,7 @@ mkdir -p "$results"
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
   programs=(starmap_bench search_benchmark verified_matcher_benchmark cancel_benchmark atlas_search_benchmark
-    sidecar_benchmark star_labels_benchmark views_benchmark)
+    sidecar_benchmark star_labels_benchmark views_benchmark chance_count_benchmark)
 fi
 for program in "${programs[@]}"; do
   binary=$(find build/bench -type f -name "$program" -perm -u+x | head -1)
@@ -33,7 +36,8 @@ for program in "${programs[@]}"; do
     exit 2
   fi
   echo "== $program" >&2
-  QT_QPA_PLATFORM=offscreen "${on_cores[@]}" "$binary" --benchmark_out="$results/$program.json" --benchmark_out_format=json >&2
+  QT_QPA_PLATFORM=offscreen "${on_cores[@]}" "$binary" --benchmark_filter="${ORVANE_BENCH_FILTER:--random200}" \
+    --benchmark_out="$results/$program.json" --benchmark_out_format=json >&2
 done
 
 # The README's sweep: the Star Map page's default series, the shipped example.

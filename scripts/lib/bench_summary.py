@@ -19,20 +19,23 @@ TWINS = [
     ("BM_Search/m55_k1000_default_plain", "BM_Search/m55_k1000_default_fast_1thread"),
     ("BM_Search/m55_k1000_tight_plain", "BM_Search/m55_k1000_tight_fast_1thread"),
     ("BM_Verified/m45_k100_plain", "BM_Verified/m45_k100_fast_1thread"),
+    ("BM_ChanceScan/m55_neighbours", "BM_ChanceContext/m55_neighbours"),
+    ("BM_ChanceScan/m65_neighbours", "BM_ChanceContext/m65_neighbours"),
+    ("BM_ChanceScan/m65_scattered", "BM_ChanceContext/m65_scattered"),
 ]
 
 # The README's figures: the benchmark each comes from, the README's words
 # and its value in milliseconds. Update both together.
 README_FIGURES = [
-    ("BM_Verified/m45_k100_fast", "verified matcher, magnitude 4.5 map", 21),
-    ("BM_Verified/m55_k100_fast", "verified matcher, magnitude 5.5 map", 800),
-    ("BM_Verified/m55_k1000_fast", "verified matcher, magnitude 5.5, 1000 neighbours", 2200),
-    ("BM_Verified/m65_k100_fast", "verified matcher, magnitude 6.5 map", 2900),
+    ("BM_Verified/m45_k100_fast", "verified matcher, magnitude 4.5 map", 16),
+    ("BM_Verified/m55_k100_fast", "verified matcher, magnitude 5.5 map", 750),
+    ("BM_Verified/m55_k1000_fast", "verified matcher, magnitude 5.5, 1000 neighbours", 1700),
+    ("BM_Verified/m65_k100_fast", "verified matcher, magnitude 6.5 map", 2500),
     ("BM_CancelLatency/m65_k1000_masters", "stop a tenth into the masters", 1.4),
     ("BM_CancelLatency/m65_k1000_anchors", "stop a tenth into the anchors", 58),
     ("BM_ReadSeries", "reading the 121 maps of the default series", 80),
 ]
-SWEEP_FIGURE_SECONDS = 2.4  # the README's default sweep, whole process
+SWEEP_FIGURE_SECONDS = 1.8  # the README's default sweep, whole process
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
