@@ -8,8 +8,8 @@ namespace orvane {
 // [0, 1], to about 1e-14: the continued fraction of Numerical Recipes
 // (3rd ed., 6.4) evaluated by the modified Lentz method, on x itself where
 // it converges fast (x < (a + 1) / (a + b + 2)) and through
-// I_x(a, b) = 1 - I_{1-x}(b, a) elsewhere. Not thread-safe on glibc while
-// another thread reads `signgam` (std::lgamma writes it).
+// I_x(a, b) = 1 - I_{1-x}(b, a) elsewhere. Call it from one thread at a
+// time: std::lgamma writes the global `signgam` on glibc.
 double regularized_incomplete_beta(double a, double b, double x);
 
 // The x in [0, 1] with I_x(a, b) = p, by bisection on I_x, which is
