@@ -8,7 +8,7 @@ namespace orvane {
 // generators", 2014; Vigna's public-domain reference): a 64-bit state that
 // advances by the golden-ratio increment, each output a bijective mix of
 // the new state. Chosen for the chance test because any state is a valid
-// start, so trial i can begin its own stream with one addition and the
+// start, so trial i's stream follows from the seed and i alone, and the
 // trials are the same whatever the threads or machines that run them.
 class SplitMix64 {
 public:
@@ -23,8 +23,9 @@ public:
     // every output adds golden_gamma, so the stream of trial i + 1 would be
     // that of trial i shifted by one output and the trials' patterns would
     // share nearly all their numbers. Mixed, the starts lie scattered on the
-    // generator's one cycle of 2^64 states, and trials of a few thousand
-    // outputs each overlap with a chance of the order of 1e-12.
+    // generator's one cycle of 2^64 states: two trials of L outputs each
+    // overlap with a chance of about 2 L / 2^64 (below 1e-15 for L of a few
+    // thousand; below 1e-7 over any two of 10,000 such trials).
     static SplitMix64 for_trial(std::uint64_t seed, std::uint64_t trial);
 
     // The bijective output mix of a state (Stafford's variant 13 of the
