@@ -11,16 +11,17 @@ import re
 import sys
 
 # The arrows of docs/architecture.md: what each folder of src/ may use.
-ENGINE = ["runs", "results", "search", "starmap", "pattern", "common"]
+ENGINE = ["runs", "results", "search", "starmap", "chance", "pattern", "common"]
 ALLOWED = {
     "common": [],
     "pattern": ["common"],
+    "chance": ["pattern", "common"],
     "widgets": ["common"],
     "starmap": ["common"],
-    "search": ["starmap", "pattern", "common"],
-    "results": ["search", "starmap", "pattern", "common"],
-    "runs": ["results", "search", "starmap", "pattern", "common"],
-    "views": ["results", "search", "starmap", "pattern", "common"],
+    "search": ["starmap", "chance", "pattern", "common"],
+    "results": ["search", "starmap", "chance", "pattern", "common"],
+    "runs": ["results", "search", "starmap", "chance", "pattern", "common"],
+    "views": ["results", "search", "starmap", "chance", "pattern", "common"],
     "cli": ["views"] + ENGINE,
     "gui": ["views", "widgets"] + ENGINE,
 }
