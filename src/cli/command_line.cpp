@@ -43,15 +43,30 @@ std::string Arguments::required(const std::string& name) const
     return *found;
 }
 
-int parse_integer(const std::string& text, const std::string& what, int min, int max)
+namespace {
+
+template <typename Whole>
+Whole parse_whole(const std::string& text, const std::string& what, Whole min, Whole max)
 {
-    int value = 0;
+    Whole value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || value < min || value > max) {
         throw UsageError(what + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
                          ", not '" + text + "'");
     }
     return value;
+}
+
+}  // namespace
+
+int parse_integer(const std::string& text, const std::string& what, int min, int max)
+{
+    return parse_whole(text, what, min, max);
+}
+
+std::uint64_t parse_unsigned(const std::string& text, const std::string& what, std::uint64_t max)
+{
+    return parse_whole(text, what, std::uint64_t{0}, max);
 }
 
 double parse_decimal(const std::string& text, const std::string& what)

@@ -2,6 +2,7 @@
 
 #include "starmap/position_model.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +46,8 @@ private:
 PositionModel position_model_option(const Arguments& args);
 
 int parse_integer(const std::string& text, const std::string& what, int min, int max);
+// A whole number from 0 to `max`, in decimal digits.
+std::uint64_t parse_unsigned(const std::string& text, const std::string& what, std::uint64_t max);
 double parse_decimal(const std::string& text, const std::string& what);
 
 }  // namespace orvane::cli

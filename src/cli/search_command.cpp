@@ -23,13 +23,14 @@ namespace orvane::cli {
 // file written; the exit status is then 128 + the signal's number.
 int run_search(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"dist-dev", "ang-dev", "radius"}, {"debug"});
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius", kChanceOption, kSeedOption}, {"debug"});
     if (args.positional().size() != 2) throw UsageError("search takes a pattern file and a map file");
     const double dist_dev = setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance);
     const double ang_dev = setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance);
 
     AstrolabeOptions options;
     options.radius_percent = setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius);
+    options.chance = chance_test_options(args);
     // Before the map is read, which takes seconds for a large one.
     if (args.has("debug")) refuse_unusable_debug_file(QDir::currentPath());
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), options.inputs);

@@ -4,6 +4,8 @@
 #include "pattern/pattern_file.h"
 #include "search/geometry/pattern_geometry.h"
 
+#include <limits>
+
 namespace orvane::cli {
 
 MarkerTable search_markers(const QString& path, SearchInputs& inputs)
@@ -30,6 +32,17 @@ double setting_option(const Arguments& args, const std::string& name, double fal
     } catch (const Error& error) {
         throw UsageError(error.what());
     }
+}
+
+ChanceTestRequest chance_test_options(const Arguments& args)
+{
+    if (args.has(kSeedOption) && !args.has(kChanceOption)) throw UsageError("--seed is given only with --chance");
+    ChanceTestRequest request;
+    if (args.has(kChanceOption)) {
+        request.trials = std::size_t(args.integer(kChanceOption, 0, std::numeric_limits<int>::max()));
+    }
+    if (args.has(kSeedOption)) request.seed = parse_unsigned(args.required(kSeedOption), "--seed", kMaxChanceSeed);
+    return request;
 }
 
 }  // namespace orvane::cli

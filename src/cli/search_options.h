@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "pattern/marker_table.h"
 #include "results/result_sidecar.h"
+#include "runs/chance_test_run.h"
 
 #include <QString>
 
@@ -20,5 +21,14 @@ MarkerTable search_markers(const QString& path, SearchInputs& inputs);
 // outside (0, 50]) is a usage error that quotes the text as typed.
 double setting_option(const Arguments& args, const std::string& name, double fallback,
                       double (*check)(double, const std::string&, std::string_view));
+
+// The names of the chance test's options, for the verbs that take them.
+inline constexpr const char* kChanceOption = "chance";
+inline constexpr const char* kSeedOption = "seed";
+
+// --chance N [--seed S]: N random patterns (0, as without the option: no
+// test) drawn from the streams of seed S (0 without --seed), a whole
+// number up to kMaxChanceSeed. --seed without --chance is a usage error.
+ChanceTestRequest chance_test_options(const Arguments& args);
 
 }  // namespace orvane::cli

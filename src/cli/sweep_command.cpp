@@ -73,11 +73,12 @@ void print_best_epoch(const AtlasResult& result)
 // with no file written; the exit status is then 128 + the signal's number.
 int run_sweep(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv"}, {});
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv", kChanceOption, kSeedOption}, {});
     if (args.positional().size() != 2) throw UsageError("sweep takes a pattern file and an atlas folder");
     const AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
                                  setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
                                  setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
+    const ChanceTestRequest chance = chance_test_options(args);
     refuse_one_file_for_both(args);
     const QString json = new_output(args, "json");
     const QString csv = new_output(args, "csv");
@@ -91,7 +92,7 @@ int run_sweep(const std::vector<std::string>& words)
     AtlasResult result;
     try {
         result = run_atlas_search({inputs.pattern, markers, inputs.image}, QString::fromStdString(args.positional()[1]),
-                                  settings, hooks);
+                                  settings, hooks, chance);
     } catch (const Cancelled& stopped) {
         line.finish();
         std::cerr << "orvane-cli sweep: " << stopped.what() << '\n';

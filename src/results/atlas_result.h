@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chance_test_record.h"
 #include "result_sidecar.h"
 #include "search/settings.h"
 #include "starmap/position_model.h"
@@ -66,6 +67,9 @@ struct AtlasResult {
     // How the series' maps put their stars at their epochs (one model for
     // the whole folder); written as "atlas.model".
     PositionModel model = PositionModel::Classic;
+    // The chance test over every map read, its statistics taken over all
+    // epochs; none without one.
+    std::optional<ChanceTestRecord> chance_test = std::nullopt;
 
     friend bool operator==(const AtlasResult&, const AtlasResult&) = default;
 };

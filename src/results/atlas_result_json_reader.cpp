@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "chance_test_json.h"
 #include "common/json_value_reader.h"
 #include "search/settings.h"
 #include "sidecar_json_parts.h"
@@ -27,6 +28,7 @@ public:
         result.settings = settings(object(member(root, "", "settings"), "settings"));
         epochs(array(member(root, "", "epochs"), "epochs"), result);
         skipped(array(member(root, "", "skipped"), "skipped"), result);
+        result.chance_test = read_chance_test(*this, root);
         return result;
     }
 

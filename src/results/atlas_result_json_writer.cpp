@@ -1,4 +1,5 @@
 #include "atlas_result_json.h"
+#include "chance_test_json.h"
 #include "common/json_writer.h"
 #include "common/number_text.h"
 #include "sidecar_json_parts.h"
@@ -132,6 +133,7 @@ std::string atlas_result_json(const AtlasResult& result)
     json.end_array();
     write_text_pairs(json, "skipped", result.skipped, {"file", &AtlasSkippedFile::file},
                      {"message", &AtlasSkippedFile::message});
+    write_chance_test(json, result.chance_test);
     json.end_object();
     json.finish();
     return std::move(out).str();

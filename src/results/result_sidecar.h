@@ -2,6 +2,8 @@
 
 #include "starmap/position_model.h"
 
+#include "chance_test_record.h"
+
 #include "pattern/marker_table.h"
 #include "search/geometry/candidate_fit.h"
 #include "search/search_result.h"
@@ -143,6 +145,9 @@ struct ResultSidecar {
     // short: each may have missed its best assignment, so the ranking may
     // miss groups. 0 in a sidecar written before the count existed.
     std::size_t verified_cut_pairs = 0;
+    // The chance test of the search (its random patterns searched as the
+    // pattern was); none without one.
+    std::optional<ChanceTestRecord> chance_test = std::nullopt;
 
     friend bool operator==(const ResultSidecar&, const ResultSidecar&) = default;
 };

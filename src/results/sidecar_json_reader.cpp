@@ -1,3 +1,4 @@
+#include "chance_test_json.h"
 #include "common/error.h"
 #include "common/json_value_reader.h"
 #include "pattern/pattern_file.h"
@@ -93,6 +94,7 @@ public:
             fail("verified_cut_pairs", "expected only beside rankings.verified");
         }
         sidecar.verified_cut_pairs = read_cut_pairs(*this, root, "");
+        sidecar.chance_test = read_chance_test(*this, root);
         return sidecar;
     }
 

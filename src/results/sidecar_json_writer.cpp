@@ -1,3 +1,4 @@
+#include "chance_test_json.h"
 #include "common/error.h"
 #include "common/json_writer.h"
 #include "sidecar_json.h"
@@ -208,6 +209,7 @@ std::string sidecar_json(const ResultSidecar& sidecar)
     if (sidecar.by_verified) write_ranking(json, "verified", *sidecar.by_verified);
     json.end_object();
     if (sidecar.by_verified) write_cut_pairs(json, sidecar.verified_cut_pairs);
+    write_chance_test(json, sidecar.chance_test);
     json.end_object();
     json.finish();
     return std::move(out).str();

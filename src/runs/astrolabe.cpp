@@ -77,6 +77,9 @@ Astrolabe::Astrolabe(MarkerTable user_map, std::shared_ptr<const Map> map, doubl
       options_(std::move(options))
 {
     if (options_.radius_percent) checked_radius(*options_.radius_percent, "the match radius");
+    if (options_.chance.trials && !options_.radius_percent) {
+        throw Error("the chance test needs the verified matcher: give a match radius");
+    }
     if (debug_bool) {
         // Opened for writing, a FIFO would wait here for a reader, and a link
         // to a device would have it truncated and written.
@@ -123,8 +126,31 @@ void Astrolabe::calculate()
         discard_debug();
         throw Cancelled("the search was stopped; nothing was written");
     }
+    std::optional<ChanceTestRecord> chance;
+    try {
+        chance = chance_test();
+    } catch (const Cancelled&) {
+        discard_debug();
+        throw Cancelled("the search was stopped; nothing was written");
+    }
     sidecar = sidecar_of(*result, options_.inputs, created.toUTC().toString(Qt::ISODate).toStdString());
+    sidecar->chance_test = std::move(chance);
     write_result_file();
+}
+
+// The random patterns are searched on the one map as the verified matcher
+// searched the pattern; its own best is the observed statistic.
+std::optional<ChanceTestRecord> Astrolabe::chance_test() const
+{
+    if (!options_.chance.trials) return std::nullopt;
+    const VerifiedSettings settings{.radius_percent = *options_.radius_percent,
+                                    .threads = options_.threads,
+                                    .method = VerifiedMethod::Fast,
+                                    .cancelled = options_.cancelled,
+                                    .progress = {}};
+    const std::string name = options_.inputs.pattern.path.empty() ? "the pattern" : options_.inputs.pattern.path;
+    return run_chance_test(markers, name, {starmap}, settings, options_.chance, best_log10_expected(*result->verified),
+                           options_.progress);
 }
 
 const SearchResult& Astrolabe::calculated() const

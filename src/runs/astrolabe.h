@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chance_test_run.h"
 #include "pattern/marker_table.h"
 #include "results/result_sidecar.h"
 #include "search/geometry/pattern_geometry.h"
@@ -49,6 +50,12 @@ struct AstrolabeOptions {
     // The search's work units done of the total (search_units: masters, then
     // the matcher's anchors), told on the calling thread as the work goes on.
     std::function<void(std::size_t done, std::size_t total)> progress = {};
+    // The chance test (trials 0: none), run after the search and before
+    // any file is made, with the verified matcher's radius and threads; its
+    // record goes into the sidecar, nothing into the text result file, the
+    // echo or debug.txt. Progress then counts its trials (done of trials);
+    // cancelled stops it as it stops the search. Needs radius_percent.
+    ChanceTestRequest chance = {};
 };
 
 // Refuses the debug.txt that a search with the debug flag would write in
@@ -150,6 +157,7 @@ private:
     void close_debug();
     void discard_debug();
     void write_result_file();
+    std::optional<ChanceTestRecord> chance_test() const;
 
     AstrolabeOptions options_;
     std::unique_ptr<QFile> debug_;

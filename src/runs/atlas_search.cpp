@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -63,6 +64,7 @@ struct SearchedMap {
     std::string sha256;
     std::string failure;
     std::optional<AtlasEpoch> epoch;
+    std::optional<ChanceTestBests> chance = std::nullopt;  // with a chance test: the statistics on this map
 };
 
 // How many maps are searched at once: one per core, while their files
@@ -108,6 +110,8 @@ public:
     {
     }
 
+    const VerifiedSettings& verified_settings() const { return verified_; }
+
     // Throws Cancelled with the atlas search's own message, wherever the
     // stop request was seen.
     AtlasEpoch run(const Map& map, const std::string& file) const
@@ -141,6 +145,18 @@ private:
     VerifiedSettings verified_;
     const AtlasSearchHooks& hooks_;
 };
+
+// The chance test's trials on one map; throws Cancelled with the atlas
+// search's own message.
+ChanceTestBests search_trials(const ChanceTrials& trials, const Map& map, const AtlasSearchHooks& hooks)
+{
+    try {
+        return trials.search(map);
+    } catch (const Cancelled&) {
+        stop_if_cancelled(hooks);
+        throw;
+    }
+}
 
 }  // namespace
 
@@ -182,7 +198,7 @@ AtlasFolder list_atlas_folder(const QString& folder)
 }
 
 AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folder, const AtlasSettings& settings,
-                             const AtlasSearchHooks& hooks)
+                             const AtlasSearchHooks& hooks, ChanceTestRequest chance)
 {
     check_search_markers(pattern.markers);
     checked_tolerance(settings.dist_dev, "the distance tolerance");
@@ -212,6 +228,13 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
     AtlasSearchHooks each_map = hooks;
     each_map.threads = std::max(1u, cores / at_once);
     const EpochSearch search(result.pattern, settings, each_map);
+    const std::string pattern_name = pattern.file.path.empty() ? "the pattern" : pattern.file.path;
+    const std::optional<ChanceTrials> trials =
+        chance.trials
+            ? std::make_optional<ChanceTrials>(pattern.markers, pattern_name, chance, search.verified_settings())
+            : std::nullopt;
+    ChanceTestBests chance_bests{std::numeric_limits<double>::infinity(),
+                                 std::vector<double>(chance.trials, std::numeric_limits<double>::infinity())};
     // A searched map's result holds no map, so any number may wait for
     // their turn: a worker that ends a map early takes the next at once.
     ordered_parallel_for<SearchedMap>(
@@ -222,6 +245,7 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
             ReadMap read = read_map(dir.filePath(QString::fromStdString(file)));
             SearchedMap searched{file, std::move(read.sha256), std::move(read.failure), std::nullopt};
             if (read.map) searched.epoch = search.run(*read.map, file);
+            if (read.map && trials) searched.chance = search_trials(*trials, *read.map, hooks);
             return searched;
         },
         [&](std::size_t, SearchedMap searched) {
@@ -231,8 +255,13 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
             } else {
                 result.skipped.push_back({searched.file, searched.failure});
             }
+            if (searched.chance) chance_bests.take_better(*searched.chance);
             if (hooks.progress) hooks.progress(++done, total);
         });
+    if (trials) {
+        result.chance_test =
+            chance_test_record(chance_bests.observed, chance.seed, std::move(chance_bests.trial_bests));
+    }
     return result;
 }
 

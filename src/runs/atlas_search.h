@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chance_test_run.h"
 #include "results/atlas_result.h"
 
 #include <QString>
@@ -54,8 +55,11 @@ AtlasFolder list_atlas_folder(const QString& folder);
 // Throws Error before any map is read for an unusable pattern, a radius
 // outside (0, 50], a tolerance that is not a finite number above 0 or a
 // folder list_atlas_folder refuses; Cancelled when hooks.cancelled says so.
+// With `chance` trials, each map read is also searched with the chance
+// test's random patterns (ChanceTrials, drawn before any map is read), and
+// the result holds the test with every statistic taken over all epochs.
 // Writes no file.
 AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folder, const AtlasSettings& settings,
-                             const AtlasSearchHooks& hooks = {});
+                             const AtlasSearchHooks& hooks = {}, ChanceTestRequest chance = {});
 
 }  // namespace orvane
