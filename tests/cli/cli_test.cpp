@@ -121,6 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"search", "two.ptn", "m.map", "--dist-dev", "-0.50"},
                 2,
                 "orvane-cli search: --dist-dev must be a finite number above 0, not '-0.50'"},
+        BadCall{"SearchSeedWithoutChance",
+                {"search", "two.ptn", "m.map", "--seed", "3"},
+                2,
+                "orvane-cli search: --seed is given only with --chance"},
+        BadCall{"SearchChanceNegative",
+                {"search", "two.ptn", "m.map", "--chance", "-1"},
+                2,
+                "orvane-cli search: --chance must be a whole number from 0 to 2147483647, not '-1'"},
+        BadCall{"SearchChanceNotWhole",
+                {"search", "two.ptn", "m.map", "--chance", "1.5"},
+                2,
+                "orvane-cli search: --chance must be a whole number from 0 to 2147483647, not '1.5'"},
+        BadCall{"SearchSeedAboveTheLargest",
+                {"search", "two.ptn", "m.map", "--chance", "2", "--seed", "9007199254740993"},
+                2,
+                "orvane-cli search: --seed must be a whole number from 0 to 9007199254740992, not "
+                "'9007199254740993'"},
         BadCall{"SearchFlagTwice",
                 {"search", "two.ptn", "m.map", "--debug", "--debug"},
                 2,
@@ -188,7 +205,8 @@ const std::string kAtlasUsage =
     "                   (L from -90 to 90, negative south; Y0 and Y1 in years before present,\n"
     "                   0 to 60,000 classic, 0 to 200,000 rigorous; a step of 0 builds one map, at Y0)\n";
 const std::string kSearchUsage =
-    "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--debug]\n";
+    "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--debug]\n"
+    "                    [--chance N [--seed S]]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
 const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
 const std::string kRenderUsage =
@@ -196,7 +214,7 @@ const std::string kRenderUsage =
     "                    --view image|sky|epochs --out FILE.png|FILE.svg [--size WxH]\n";
 const std::string kSweepUsage =
     "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
-    "                   [--json FILE] [--csv FILE]\n";
+    "                   [--json FILE] [--csv FILE] [--chance N [--seed S]]\n";
 const std::string kCompareModelsUsage =
     "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"
     "                   (Y in years before present, 0 to 60,000, the range both models hold)\n";
@@ -360,6 +378,44 @@ TEST(SearchCommand, WritesTheVerifiedRankingForTheRadius)
         if (first_result.isEmpty()) first_result = result;
         EXPECT_TRUE(result == first_result) << "the text result does not depend on the radius";
     }
+}
+
+// --chance adds the chance test to the sidecar and changes nothing else:
+// the text result, the echo and debug.txt are byte for byte those of the
+// search without it.
+TEST(SearchCommand, TheChanceTestChangesNoSpecifiedOutput)
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    struct Outputs {
+        Outcome outcome;
+        QByteArray result;
+        QByteArray debug;
+        ResultSidecar sidecar;
+    };
+    const auto search = [&today](const std::vector<std::string>& options) {
+        ScratchDir scratch;
+        Outcome outcome = search_the_big_dipper(options);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return Outputs{outcome, read_whole_file(today + ".txt"), read_whole_file("debug.txt"),
+                       read_sidecar_file(today + ".json")};
+    };
+    const Outputs plain = search({});
+    const Outputs tested = search({"--chance", "4", "--seed", "3"});
+    EXPECT_EQ(tested.outcome.out, plain.outcome.out);
+    EXPECT_EQ(tested.outcome.err, plain.outcome.err);
+    EXPECT_TRUE(tested.result == plain.result);
+    EXPECT_TRUE(tested.debug == plain.debug);
+    EXPECT_FALSE(plain.sidecar.chance_test);
+    ASSERT_TRUE(tested.sidecar.chance_test);
+    EXPECT_EQ(tested.sidecar.chance_test->trials, 4u);
+    EXPECT_EQ(tested.sidecar.chance_test->seed, 3u);
+    EXPECT_EQ(tested.sidecar.chance_test->trial_bests.size(), 4u);
+    EXPECT_LT(tested.sidecar.chance_test->observed_log10_expected, 0) << "the Dipper is found";
+    ResultSidecar without = tested.sidecar;
+    without.chance_test.reset();
+    without.created = plain.sidecar.created;
+    EXPECT_EQ(without, plain.sidecar) << "the rest of the sidecar is the same";
+    EXPECT_FALSE(search({"--chance", "0"}).sidecar.chance_test) << "0 trials: no test";
 }
 
 // The Python reader of docs/file-formats.md, run on the sidecar of a real

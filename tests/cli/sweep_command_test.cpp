@@ -71,6 +71,23 @@ TEST(SweepCommand, WritesOnlyTheNamedFilesWithTheGivenSettings)
     EXPECT_EQ(read_atlas_result_file("out.json").settings, (AtlasSettings{2, 0.5, 10}));
 }
 
+// --chance writes the test into the atlas result, and the CSV stays as it is.
+TEST(SweepCommand, WritesTheChanceTestIntoTheJsonAlone)
+{
+    ScratchDir scratch;
+    testing::write_sweep_inputs(scratch);
+    ASSERT_EQ(cli({"sweep", "dipper.ptn", "atlas", "--json", "plain.json", "--csv", "plain.csv"}).status, 0);
+    const Outcome outcome =
+        cli({"sweep", "dipper.ptn", "atlas", "--json", "out.json", "--csv", "out.csv", "--chance", "3", "--seed", "8"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const AtlasResult result = read_atlas_result_file("out.json");
+    ASSERT_TRUE(result.chance_test);
+    EXPECT_EQ(result.chance_test->trials, 3u);
+    EXPECT_EQ(result.chance_test->seed, 8u);
+    EXPECT_FALSE(read_atlas_result_file("plain.json").chance_test);
+    EXPECT_TRUE(read_whole_file("out.csv") == read_whole_file("plain.csv"));
+}
+
 struct BadSweep {
     const char* name;
     std::vector<std::string> words;
@@ -125,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"sweep", "dipper.ptn", "atlas", "--json", "a.json", "--json", "b.json"},
                  2,
                  "orvane-cli sweep: --json is given twice"},
+        BadSweep{"SeedWithoutChance",
+                 {"sweep", "dipper.ptn", "atlas", "--seed", "1"},
+                 2,
+                 "orvane-cli sweep: --seed is given only with --chance"},
         BadSweep{"EmptyFolder", {"sweep", "dipper.ptn", "empty"}, 1, "empty: no map files (Map_*.map) to search"},
         BadSweep{"MissingPattern", {"sweep", "missing.ptn", "atlas"}, 1, "missing.ptn: "}),
     [](const auto& test) { return std::string(test.param.name); });
