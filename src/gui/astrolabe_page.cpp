@@ -33,6 +33,10 @@ namespace orvane {
 
 namespace {
 
+// The most random patterns the page's field takes: a million trials of a
+// small map take hours already.
+constexpr int kMostChanceTrialsOnThePage = 1'000'000;
+
 const PageColours colours{"#867245", "#867245", "#7D6B40", "white"};
 
 // "StarMap" without a blank, unlike the other bars.
@@ -67,6 +71,15 @@ double read_radius(const QLineEdit& field, const char* what)
     return checked_radius(read_decimal(field, what), what);
 }
 
+// The chance test's field: whole numbers only, as typed, 0 at first.
+QLineEdit* chance_trials_field()
+{
+    auto* field = new QLineEdit(QStringLiteral("0"));
+    field->setValidator(new KeyValidator(
+        [](const QString& text) { return is_whole_number_up_to(text, kMostChanceTrialsOnThePage); }, field));
+    return field;
+}
+
 // A finished search as the Results page shows it.
 OpenedResult opened_search(const Astrolabe& astrolabe, const QString& working_dir, std::optional<QImage> image)
 {
@@ -87,6 +100,7 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       dist_dev_(tolerance_field(kDefaultDistanceTolerance)),
       ang_dev_(tolerance_field(kDefaultAngleTolerance)),
       radius_(radius_field(kDefaultMatchRadiusPercent)),
+      chance_trials_(chance_trials_field()),
       status_(new StatusRow),
       start_button_(make_button(QStringLiteral("Start"))),
       cancel_button_(make_button(QStringLiteral("Cancel"))),
@@ -105,6 +119,9 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     radius_->setToolTip(
         QStringLiteral("Match radius: how near a star must lie to a marker to count for it, in percent of the "
                        "pattern's RMS radius (above 0, at most 50)"));
+    chance_trials_->setToolTip(
+        QStringLiteral("Chance test: how many random patterns (as many markers, placed at random where the pattern "
+                       "lies) are searched as this one, to tell how often chance fits as well; 0 turns it off"));
     debug_check_->setToolTip(
         QStringLiteral("Debug file: also write debug.txt, every step of the search, in the "
                        "working folder"));
@@ -123,12 +140,16 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     place(*grid, make_label(QStringLiteral("Match radius (%)")),
           {.row = 7, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     place(*grid, radius_, {.row = 7, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
-    place(*grid, status_, {.row = 8, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, make_label(QStringLiteral("Chance test: random patterns")),
+          {.row = 8, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    place(*grid, chance_trials_,
+          {.row = 8, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    place(*grid, status_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
     cancel_button_->setVisible(false);
     place(*grid, side_by_side(start_button_, cancel_button_),
-          {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    place(*grid, debug_check_, {.row = 10, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    grid->setRowStretch(11, 1);
+          {.row = 10, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, debug_check_, {.row = 11, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    grid->setRowStretch(12, 1);
 
     connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }, *status_));
     connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }, *status_));
@@ -223,7 +244,8 @@ AstrolabePage::Inputs AstrolabePage::read_inputs() const
             read_tolerance(*ang_dev_, "Angle tolerance"),
             read_radius(*radius_, "Match radius"),
             debug_check_->isChecked(),
-            chosen_files_};
+            chosen_files_,
+            std::size_t(read_whole_number(*chance_trials_, "Chance test: random patterns"))};
 }
 
 void AstrolabePage::calculate_astrolabe()
@@ -245,6 +267,7 @@ void AstrolabePage::calculate_astrolabe()
                           options.cancelled = [&job] { return job.stop.load(); };
                           options.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
                           options.radius_percent = in.radius_percent;
+                          options.chance = {in.chance_trials, 0};
                           Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug,
                                               options);
                           astrolabe.calculate_marker_distances();
@@ -257,27 +280,28 @@ void AstrolabePage::calculate_astrolabe()
 
 void AstrolabePage::search_atlas()
 {
-    start_page_worker(
-        controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A search is running."),
-        [this](WorkerBridge& bridge, const Job& job) {
-            Inputs in{};
-            QString folder;
-            QString working_dir;
-            if (!bridge.run([&] {
-                    in = read_inputs();
-                    folder = atlas_folder;
-                    working_dir = controller_.working_folder();
-                })) {
-                return;
-            }
-            AtlasSearchHooks hooks;
-            hooks.cancelled = [&job] { return job.stop.load(); };
-            hooks.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
-            const AtlasResult result = run_atlas_search({in.files.pattern, std::move(in.markers), in.files.image},
-                                                        folder, {in.dist_dev, in.ang_dev, in.radius_percent}, hooks);
-            const AtlasResultFiles written = write_atlas_result_pair(result, working_dir, QDate::currentDate());
-            bridge.run([&] { controller_.show_atlas(written.json, result); });
-        });
+    start_page_worker(controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A search is running."),
+                      [this](WorkerBridge& bridge, const Job& job) {
+                          Inputs in{};
+                          QString folder;
+                          QString working_dir;
+                          if (!bridge.run([&] {
+                                  in = read_inputs();
+                                  folder = atlas_folder;
+                                  working_dir = controller_.working_folder();
+                              })) {
+                              return;
+                          }
+                          AtlasSearchHooks hooks;
+                          hooks.cancelled = [&job] { return job.stop.load(); };
+                          hooks.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
+                          const AtlasResult result = run_atlas_search(
+                              {in.files.pattern, std::move(in.markers), in.files.image}, folder,
+                              {in.dist_dev, in.ang_dev, in.radius_percent}, hooks, {in.chance_trials, 0});
+                          const AtlasResultFiles written =
+                              write_atlas_result_pair(result, working_dir, QDate::currentDate());
+                          bridge.run([&] { controller_.show_atlas(written.json, result); });
+                      });
 }
 
 }  // namespace orvane

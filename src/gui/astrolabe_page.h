@@ -26,7 +26,10 @@ class StatusRow;
 // whether a debug file is written, and Start runs the search on a worker
 // while the status row shows a moving bar, until "Complete!" (or a red
 // message when the search fails). Beside the tolerances, the match radius of
-// the verified matcher (percent of the pattern's size, 5 by default). The
+// the verified matcher (percent of the pattern's size, 5 by default), and
+// below it the number of random patterns of the chance test (0, the
+// default, turns it off; its seed is 0), which the search's progress bar
+// and Cancel also cover. The
 // result file goes to the working directory. An atlas search writes the
 // dated atlas JSON and CSV pair there instead and opens its epoch curve on
 // the Results page. Every failure of the page's
@@ -61,6 +64,9 @@ public:
     QLineEdit* dist_dev() const { return dist_dev_; }
     QLineEdit* ang_dev() const { return ang_dev_; }
     QLineEdit* radius() const { return radius_; }
+    // "Chance test: random patterns": how many the search also tries (0, the
+    // default: no chance test), drawn from seed 0.
+    QLineEdit* chance_trials() const { return chance_trials_; }
     StatusRow* status() const { return status_; }
     QPushButton* start_button() const { return start_button_; }
     // Beside Start while a job runs, hidden otherwise.
@@ -76,6 +82,7 @@ private:
         double radius_percent;
         bool debug;
         SearchInputs files;
+        std::size_t chance_trials = 0;
     };
 
     // The chosen file's path, or empty when the user cancelled.
@@ -93,6 +100,7 @@ private:
     QLineEdit* dist_dev_;
     QLineEdit* ang_dev_;
     QLineEdit* radius_;
+    QLineEdit* chance_trials_;
     StatusRow* status_;
     QPushButton* start_button_;
     QPushButton* cancel_button_;

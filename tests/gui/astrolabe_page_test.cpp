@@ -112,6 +112,7 @@ private slots:
         QCOMPARE(s.page->dist_dev()->text(), QString("3.9"));
         QCOMPARE(s.page->ang_dev()->text(), QString("0.4"));
         QCOMPARE(s.page->radius()->text(), QString("5"));
+        QCOMPARE(s.page->chance_trials()->text(), QString("0"));
         QCOMPARE(s.page->debug_check()->text(), QString("Create debug file?"));
         QVERIFY(!s.page->debug_check()->isChecked());
         QVERIFY(!s.page->pattern_set);
@@ -475,6 +476,61 @@ private slots:
         const ResultSidecar sidecar = read_sidecar_file(todays_result_file().replace(".txt", ".json"));
         QCOMPARE(sidecar.settings.radius_percent, std::optional<double>(radius));
         QVERIFY(sidecar.by_verified.has_value());
+    }
+
+    // The chance field's random patterns (0 by default: none) are searched
+    // with the map or the atlas, from seed 0, and recorded in the sidecar or
+    // the atlas result; the field takes digits alone, and an empty one fails.
+    void the_chance_field_feeds_the_search_data()
+    {
+        QTest::addColumn<bool>("atlas");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::size_t>("trials");
+        QTest::newRow("map, default") << false << QString() << std::size_t(0);
+        QTest::newRow("map, three") << false << "3" << std::size_t(3);
+        QTest::newRow("atlas, two") << true << "2" << std::size_t(2);
+    }
+
+    void the_chance_field_feeds_the_search()
+    {
+        QFETCH(bool, atlas);
+        QFETCH(QString, typed);
+        QFETCH(std::size_t, trials);
+        testing::ScratchDir scratch;
+        write_files();
+        write_atlas_files();
+        Setup s;
+        if (atlas) {
+            s.choose(s.page->pattern_button(), "pictured.ptn");
+            s.choose(s.page->atlas_button(), "atlas");
+        } else {
+            s.choose_square_and_sky();
+        }
+        if (!typed.isNull()) s.page->chance_trials()->setText(typed);
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        const std::optional<ChanceTestRecord> test =
+            atlas ? read_atlas_result_file(todays_atlas_file("json")).chance_test
+                  : read_sidecar_file(todays_result_file().replace(".txt", ".json")).chance_test;
+        QCOMPARE(test.has_value(), trials > 0);
+        if (test) {
+            QCOMPARE(test->trials, trials);
+            QCOMPARE(test->seed, std::uint64_t(0));
+        }
+    }
+
+    void the_chance_field_takes_digits_and_refuses_an_empty_one()
+    {
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose_square_and_sky();
+        QTest::keyClicks(s.page->chance_trials(), "-x1.5");
+        QCOMPARE(s.page->chance_trials()->text(), QString("015"));
+        s.page->chance_trials()->setText(QString());
+        s.start_fails_in_red("Chance test: random patterns: '' is not a whole number");
     }
 
     void a_radius_outside_its_range_fails_in_red_data()
