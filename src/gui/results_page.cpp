@@ -1,6 +1,7 @@
 #include "results_page.h"
 
 #include "app.h"
+#include "chance/chance_words.h"
 #include "common/error.h"
 #include "common/save_file.h"
 #include "dialogs.h"
@@ -121,6 +122,20 @@ QString verified_note(const ResultSidecar& sidecar)
                      .arg(sidecar.verified_cut_pairs == 1 ? QStringLiteral("pair was") : QStringLiteral("pairs were"));
     }
     return notes.join(QLatin1Char(' '));
+}
+
+// The note with the chance test's outcome in words after it, when the
+// result has one; an atlas's test takes every statistic over all epochs,
+// its correction for looking at many epochs, and the note says so.
+QString with_chance_note(const QString& note, const std::optional<ChanceTestRecord>& test, const MarkerTable& markers,
+                         bool over_epochs)
+{
+    if (!test) return note;
+    const QString words = QString::fromStdString(chance_test_words(summary_of(*test), markers.size()));
+    const QString chance =
+        (over_epochs ? QStringLiteral("Chance test, taken over all epochs: %1.") : QStringLiteral("Chance test: %1."))
+            .arg(words);
+    return note.isEmpty() ? chance : note + QLatin1Char(' ') + chance;
 }
 
 // "Match radius: 7.5% of the pattern's size", the number in its shortest
@@ -333,7 +348,9 @@ void ResultsPage::present(OpenedResult result)
     radius_label_->setText(radius_text(settings));
     radius_label_->setVisible(settings.radius_percent.has_value());
     verified_button_->setEnabled(result_->sidecar.by_verified.has_value());
-    const QString note = verified_note(result_->sidecar);
+    const QString note =
+        with_chance_note(verified_note(result_->sidecar), atlas_ ? atlas_->chance_test : result_->sidecar.chance_test,
+                         result_->sidecar.pattern.markers, atlas_.has_value());
     verified_note_label_->setText(note);
     verified_note_label_->setVisible(!note.isEmpty());
     ranking_ = first_ranking(result_->sidecar);
@@ -373,7 +390,8 @@ void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
         result_.reset();
         radius_label_->hide();
         table_->setRowCount(0);
-        verified_note_label_->setText(empty_verified_text(atlas_->pattern.markers));
+        verified_note_label_->setText(with_chance_note(empty_verified_text(atlas_->pattern.markers),
+                                                       atlas_->chance_test, atlas_->pattern.markers, true));
         verified_note_label_->show();
     }
     title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));

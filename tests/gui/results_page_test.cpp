@@ -27,7 +27,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+
 #include <QWheelEvent>
+#include <limits>
 
 #include <iostream>
 #include <memory>
@@ -279,6 +281,51 @@ private slots:
         s.page->show_result(result);
         QCOMPARE(s.page->verified_note_label()->text(), note);
         QCOMPARE(s.page->verified_note_label()->isHidden(), note.isEmpty());
+    }
+
+    // A result with a chance test says its p-value in words in the note,
+    // after what else the note says; an atlas's says it is taken over all
+    // epochs, where it is the atlas's test whichever epoch is shown.
+    void says_the_chance_test_in_words_data()
+    {
+        QTest::addColumn<bool>("atlas");
+        QTest::addColumn<std::size_t>("cut");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("search") << false << std::size_t{0}
+                                << "Chance test: 1 of 3 random 4-dot patterns fits as well: p = 0.5.";
+        QTest::newRow("search, pairs cut")
+            << false << std::size_t{2}
+            << "2 star pairs were cut short; the ranking may miss groups. Chance test: 1 of 3 random 4-dot patterns "
+               "fits as well: p = 0.5.";
+        QTest::newRow("atlas") << true << std::size_t{0}
+                               << "Chance test, taken over all epochs: 1 of 3 random 4-dot patterns fits as well: "
+                                  "p = 0.5.";
+    }
+
+    void says_the_chance_test_in_words()
+    {
+        QFETCH(bool, atlas);
+        QFETCH(std::size_t, cut);
+        QFETCH(QString, note);
+        testing::ScratchDir scratch;
+        const ChanceTestRecord test = chance_test_record(-2, 0, {-3, 1, std::numeric_limits<double>::infinity()});
+        Setup s;
+        if (atlas) {
+            AtlasResult result = small_sky_atlas();
+            result.chance_test = test;
+            s.page->show_atlas("sweep-atlas.json", result);
+            QVERIFY(s.page->shown_epoch());
+            s.page->show_epoch(1 - *s.page->shown_epoch());
+        } else {
+            OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+            result.sidecar.chance_test = test;
+            result.sidecar.verified_cut_pairs = cut;
+            s.page->show_result(result);
+        }
+        QVERIFY(!s.page->verified_note_label()->isHidden());
+        QCOMPARE(s.page->verified_note_label()->text(), note);
+        s.page->show_result(small_sky_result(kDefaultMatchRadiusPercent));
+        QVERIFY2(s.page->verified_note_label()->isHidden(), "a result without a test says nothing of one");
     }
 
     // Two markers, or a marker on another's pixel: the search ranks them by
