@@ -64,7 +64,7 @@ std::vector<Verb> verbs()
         {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
         {"render", run_render,
          "  orvane-cli render RESULT.json [--ranking verified|distance|angle] [--candidate N]\n"
-         "                    --view image|sky|epochs --out FILE.png|FILE.svg [--size WxH]\n",
+         "                    --view image|sky|epochs|chance --out FILE.png|FILE.svg [--size WxH]\n",
          true},
         {"sweep", run_sweep,
          "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev " + format_double(kDefaultDistanceTolerance) +

@@ -6,6 +6,8 @@
 #include "common/regular_file.h"
 #include "results/atlas_result_json.h"
 #include "results/opened_result.h"
+#include "results/sidecar_json.h"
+#include "views/chance_histogram.h"
 #include "views/epoch_plot.h"
 #include "views/result_scenes.h"
 
@@ -119,12 +121,14 @@ RenderRequest request_of(const Arguments& args)
         request.ranking = one_of(*ranking, "ranking", {"verified", "distance", "angle"});
     }
     if (args.has("candidate")) request.candidate = args.integer("candidate", 1, 1'000'000);
-    const std::string view = one_of(args.required("view"), "view", {"image", "sky", "epochs"});
-    if (view == "epochs") {
+    const std::string view = one_of(args.required("view"), "view", {"image", "sky", "epochs", "chance"});
+    if (view == "epochs" || view == "chance") {
         if (args.has("ranking") || args.has("candidate")) {
-            throw UsageError("--ranking and --candidate choose a candidate; --view epochs draws the whole atlas");
+            throw UsageError("--ranking and --candidate choose a candidate; --view " + view + " draws the whole " +
+                             (view == "epochs" ? "atlas" : "chance test"));
         }
         request.view = std::nullopt;
+        request.chance = view == "chance";
     } else {
         request.view = view == "image" ? ResultView::Image : ResultView::Sky;
     }
@@ -153,8 +157,27 @@ void render_epochs(const AtlasResult& result, const std::string& result_name, co
     export_scene(*scene, QString::fromStdString(request.out), request.size);
 }
 
-// Draws one view of one candidate of a result file (its JSON sidecar), or
-// the epoch curve of an atlas result, to a PNG or SVG file, headless: the
+void render_chance(const std::string& result_name, const RenderRequest& request)
+{
+    const QString path = QString::fromStdString(result_name);
+    std::optional<ChanceTestRecord> test;
+    std::size_t markers = 0;
+    if (is_atlas_result_file(path)) {
+        const AtlasResult atlas = read_atlas_result_file(path);
+        test = atlas.chance_test;
+        markers = atlas.pattern.markers.size();
+    } else {
+        const ResultSidecar sidecar = read_sidecar_file(path);
+        test = sidecar.chance_test;
+        markers = sidecar.pattern.markers.size();
+    }
+    if (!test) throw Error(result_name + ": has no chance test (it was searched without one)");
+    export_scene(*make_chance_histogram_scene(*test, markers), QString::fromStdString(request.out), request.size);
+}
+
+// Draws one view of one candidate of a result file (its JSON sidecar), the
+// epoch curve of an atlas result, or the histogram of either's chance
+// test, to a PNG or SVG file, headless: the
 // scenes of the Results page. Without --ranking, the ranking the Results
 // page opens on.
 int run_render(const std::vector<std::string>& words)
@@ -174,6 +197,8 @@ int run_render(const std::vector<std::string>& words)
     const std::string path = args.positional()[0];
     if (request.view) {
         render_result(open_result(QString::fromStdString(path)), path, request);
+    } else if (request.chance) {
+        render_chance(path, request);
     } else {
         render_epochs(read_atlas_result_file(QString::fromStdString(path)), path, request);
     }

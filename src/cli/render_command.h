@@ -21,6 +21,9 @@ struct RenderRequest {
     std::optional<ResultView> view = ResultView::Image;
     std::string out;            // a .png or .svg file
     std::optional<QSize> size;  // default: the scene's own size
+    // The histogram of the result's chance test (--view chance), in place of
+    // `view` and the epoch curve.
+    bool chance = false;
 };
 
 // Draws the requested view of an opened result to request.out. Throws Error
@@ -34,5 +37,11 @@ void render_result(const OpenedResult& result, const std::string& result_name, c
 // result without an epoch), and naming the output file when it cannot be
 // written. Needs a QApplication.
 void render_epochs(const AtlasResult& result, const std::string& result_name, const RenderRequest& request);
+
+// Draws the histogram of the chance test of a sidecar or an atlas result
+// (the file at `result_name`) to request.out. Throws Error naming the file
+// when it cannot be read or holds no chance test, and naming the output
+// file when it cannot be written. Needs a QApplication.
+void render_chance(const std::string& result_name, const RenderRequest& request);
 
 }  // namespace orvane::cli

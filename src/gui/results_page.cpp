@@ -10,6 +10,7 @@
 #include "results/stellarium_script.h"
 #include "scene_view.h"
 #include "search/verified/verified_matcher.h"
+#include "views/chance_histogram.h"
 #include "views/epoch_plot.h"
 #include "widgets/status_row.h"
 #include "widgets/toolkit_colours.h"
@@ -235,6 +236,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
       image_view_(new SceneView),
       sky_view_(new SceneView),
       epochs_view_(new SceneView),
+      chance_view_(new SceneView),
       views_splitter_(new QSplitter(Qt::Horizontal)),
       status_(new StatusRow)
 {
@@ -263,6 +265,9 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
 
     views_splitter_->addWidget(titled(QStringLiteral("Image"), image_view_));
     views_splitter_->addWidget(titled(QStringLiteral("Sky"), sky_view_));
+    chance_pane_ = titled(QStringLiteral("Chance test"), chance_view_);
+    views_splitter_->addWidget(chance_pane_);
+    chance_pane_->hide();
     views_splitter_->setChildrenCollapsible(false);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(epochs_view_);
@@ -304,6 +309,7 @@ ResultsPage::ResultsPage(QWidget* location, App& controller)
         {"Export Image View...", [this] { export_view(ResultView::Image); }},
         {"Export Sky View...", [this] { export_view(ResultView::Sky); }},
         {"Export Epoch Curve...", [this] { export_epoch_curve(); }},
+        {"Export Chance Histogram...", [this] { export_chance_histogram(); }},
         {"Export for Stellarium...", [this] { export_for_stellarium(); }},
     };
     for (std::size_t i = 0; i < menu_actions_.size(); ++i) {
@@ -348,9 +354,9 @@ void ResultsPage::present(OpenedResult result)
     radius_label_->setText(radius_text(settings));
     radius_label_->setVisible(settings.radius_percent.has_value());
     verified_button_->setEnabled(result_->sidecar.by_verified.has_value());
-    const QString note =
-        with_chance_note(verified_note(result_->sidecar), atlas_ ? atlas_->chance_test : result_->sidecar.chance_test,
-                         result_->sidecar.pattern.markers, atlas_.has_value());
+    const QString note = with_chance_note(verified_note(result_->sidecar), shown_chance_test(),
+                                          result_->sidecar.pattern.markers, atlas_.has_value());
+    show_chance_histogram(result_->sidecar.pattern.markers.size());
     verified_note_label_->setText(note);
     verified_note_label_->setVisible(!note.isEmpty());
     ranking_ = first_ranking(result_->sidecar);
@@ -392,6 +398,7 @@ void ResultsPage::show_atlas(const QString& path, AtlasResult atlas)
         table_->setRowCount(0);
         verified_note_label_->setText(with_chance_note(empty_verified_text(atlas_->pattern.markers),
                                                        atlas_->chance_test, atlas_->pattern.markers, true));
+        show_chance_histogram(atlas_->pattern.markers.size());
         verified_note_label_->show();
     }
     title_label_->setText(atlas_title(atlas_path_, *atlas_, shown_epoch_));
@@ -506,6 +513,32 @@ void ResultsPage::export_epoch_curve()
     const QString path = controller_.dialogs().save_file(this, image_files);
     if (path.isEmpty()) return;
     export_scene(*epochs_view_->scene(), path);
+}
+
+void ResultsPage::export_chance_histogram()
+{
+    status_->clear();
+    if (!chance_view_->scene()) {
+        throw Error("The result shown has no chance test: search with \"Chance test: random patterns\" above 0");
+    }
+    const QString path = controller_.dialogs().save_file(this, image_files);
+    if (path.isEmpty()) return;
+    export_scene(*chance_view_->scene(), path);
+}
+
+// An atlas's test covers all its epochs; a single result's is its own.
+const std::optional<ChanceTestRecord>& ResultsPage::shown_chance_test() const
+{
+    static const std::optional<ChanceTestRecord> none;
+    if (atlas_) return atlas_->chance_test;
+    return result_ ? result_->sidecar.chance_test : none;
+}
+
+void ResultsPage::show_chance_histogram(std::size_t markers)
+{
+    const std::optional<ChanceTestRecord>& test = shown_chance_test();
+    chance_view_->show_scene(test ? make_chance_histogram_scene(*test, markers) : nullptr);
+    chance_pane_->setVisible(test.has_value());
 }
 
 void ResultsPage::export_for_stellarium()

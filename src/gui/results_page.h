@@ -66,6 +66,9 @@ public:
     // "Export Epoch Curve...": asks for a .png or .svg path and writes the
     // open atlas result's curve there.
     void export_epoch_curve();
+    // "Export Chance Histogram...": asks for a .png or .svg path and writes
+    // the histogram of the shown result's chance test there.
+    void export_chance_histogram();
     // "Export for Stellarium...": asks for a path and writes the chosen
     // candidate's script there (atomically).
     void export_for_stellarium();
@@ -95,10 +98,13 @@ public:
     SceneView* sky_view() const { return sky_view_; }
     // The epoch curve of an atlas result; hidden without one.
     SceneView* epochs_view() const { return epochs_view_; }
+    // The histogram of the chance test of the result shown (of the atlas
+    // result open, for an atlas); hidden, with its title, without a test.
+    SceneView* chance_view() const { return chance_view_; }
     QSplitter* views_splitter() const { return views_splitter_; }
     StatusRow* status() const { return status_; }
     // The entries of the "Results" drop-down, in menu order.
-    const std::array<QAction*, 5>& menu_actions() const { return menu_actions_; }
+    const std::array<QAction*, 6>& menu_actions() const { return menu_actions_; }
 
 protected:
     void fill_own_menu(QMenu& menu) const override;
@@ -111,6 +117,8 @@ private:
     void present(OpenedResult result);
     void choose_row(int row);
     QWidget* titled(const QString& title, QWidget* view) const;
+    const std::optional<ChanceTestRecord>& shown_chance_test() const;
+    void show_chance_histogram(std::size_t markers);
 
     App& controller_;
     std::optional<OpenedResult> result_;
@@ -128,9 +136,11 @@ private:
     SceneView* image_view_;
     SceneView* sky_view_;
     SceneView* epochs_view_;
+    SceneView* chance_view_;
+    QWidget* chance_pane_ = nullptr;  // chance_view_ with its title
     QSplitter* views_splitter_;
     StatusRow* status_;
-    std::array<QAction*, 5> menu_actions_{};
+    std::array<QAction*, 6> menu_actions_{};
 };
 
 }  // namespace orvane

@@ -18,19 +18,21 @@ enum class ResultView { Image, Sky };
 // colours: key kMarkKey holds the SceneMark as an int, kHipKey the HIP
 // number of a star's mark, kTextKey the words of a label.
 enum class SceneMark {
-    Marker,        // image view: a marker of the pattern
-    MatchedStar,   // image view: a star of the candidate through the fit
-    Residual,      // image view: the line from a marker to its star
-    FaintStar,     // image view: another star of the map on the image
-    Star,          // sky view: a star of the map
-    GroupRing,     // sky view: the ring around a star of the candidate
-    Figure,        // sky view: the lines joining the candidate's stars
-    GridLine,      // sky view: a line of right ascension or declination
-    Label,         // either view: words (marker ids, star names, notes)
-    EpochFit,      // epoch curve: the best candidate's fit at an epoch
-    EpochRecords,  // epoch curve: the bar of an epoch's complete records
-    EpochEmpty,    // epoch curve: the mark of an epoch without a candidate
-    BestEpoch,     // epoch curve: the ring around the best epoch
+    Marker,          // image view: a marker of the pattern
+    MatchedStar,     // image view: a star of the candidate through the fit
+    Residual,        // image view: the line from a marker to its star
+    FaintStar,       // image view: another star of the map on the image
+    Star,            // sky view: a star of the map
+    GroupRing,       // sky view: the ring around a star of the candidate
+    Figure,          // sky view: the lines joining the candidate's stars
+    GridLine,        // sky view: a line of right ascension or declination
+    Label,           // either view: words (marker ids, star names, notes)
+    EpochFit,        // epoch curve: the best candidate's fit at an epoch
+    EpochRecords,    // epoch curve: the bar of an epoch's complete records
+    EpochEmpty,      // epoch curve: the mark of an epoch without a candidate
+    BestEpoch,       // epoch curve: the ring around the best epoch
+    ChanceBar,       // chance histogram: a bar of random patterns' bests
+    ChanceObserved,  // chance histogram: the line at the pattern's own best
 };
 inline constexpr int kMarkKey = 0;
 inline constexpr int kHipKey = 1;

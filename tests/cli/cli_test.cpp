@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"RenderBadView",
                 {"render", "r.json", "--view", "side", "--out", "a.png"},
                 2,
-                "orvane-cli render: --view must be image, sky or epochs, not 'side'"},
+                "orvane-cli render: --view must be image, sky, epochs or chance, not 'side'"},
         BadCall{"RenderBadRanking",
                 {"render", "r.json", "--ranking", "best", "--view", "sky", "--out", "a.png"},
                 2,
@@ -211,7 +211,7 @@ const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [-
 const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
 const std::string kRenderUsage =
     "  orvane-cli render RESULT.json [--ranking verified|distance|angle] [--candidate N]\n"
-    "                    --view image|sky|epochs --out FILE.png|FILE.svg [--size WxH]\n";
+    "                    --view image|sky|epochs|chance --out FILE.png|FILE.svg [--size WxH]\n";
 const std::string kSweepUsage =
     "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
     "                   [--json FILE] [--csv FILE] [--chance N [--seed S]]\n";

@@ -5,6 +5,7 @@
 #include "cli_runner.h"
 #include "common/error.h"
 #include "results/atlas_result_json.h"
+#include "results/sidecar_json.h"
 #include "support/scratch_dir.h"
 #include "views/example_result.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -181,6 +183,36 @@ TEST(RenderCommand, DrawsTheEpochCurveOfAnAtlasResult)
         testing::cli({"render", "sweep.json", "--view", "epochs", "--candidate", "2", "--out", "x.png"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("--view epochs draws the whole atlas"), std::string::npos) << usage.err;
+    EXPECT_FALSE(QFile::exists("x.png"));
+}
+
+// --view chance draws the chance test's histogram of a sidecar or an atlas
+// result; a result without a test is an error naming it, and nothing is drawn.
+TEST(RenderCommand, DrawsTheChanceHistogramOfEitherResult)
+{
+    ScratchDir scratch;
+    const ChanceTestRecord test = chance_test_record(-3, 1, {-4, 2, std::numeric_limits<double>::infinity()});
+    AtlasResult atlas = two_epoch_atlas();
+    write_atlas_result("plain-atlas.json", atlas);
+    atlas.chance_test = test;
+    write_atlas_result("tested-atlas.json", atlas);
+    ResultSidecar sidecar = bright_example().sidecar;
+    sidecar.pattern.file = {};  // the histogram needs neither file
+    sidecar.map.file = {};
+    sidecar.chance_test = test;
+    testing::write_text_file("tested.json", sidecar_json(sidecar));
+    for (const char* result : {"tested-atlas.json", "tested.json"}) {
+        SCOPED_TRACE(result);
+        QFile::remove("chance.png");
+        const testing::Outcome drawn =
+            testing::cli({"render", result, "--view", "chance", "--out", "chance.png", "--size", "450x220"});
+        EXPECT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_EQ(QImage("chance.png").size(), QSize(450, 220));
+    }
+    const testing::Outcome untested =
+        testing::cli({"render", "plain-atlas.json", "--view", "chance", "--out", "x.png"});
+    EXPECT_EQ(untested.status, 1);
+    EXPECT_EQ(untested.err, "plain-atlas.json: has no chance test (it was searched without one)\n");
     EXPECT_FALSE(QFile::exists("x.png"));
 }
 

@@ -148,12 +148,13 @@ private slots:
                                        << "Astrolabe" << false << QStringList{}
                                        << QStringList{"Start Page", "User Map", "StarMap", "Results"}
                                        << QStringList{"StartPage", "UserMapPage", "StarMapPage", "ResultsPage"};
-        QTest::newRow("ResultsPage") << "ResultsPage"
-                                     << "Results" << true
-                                     << QStringList{"Open Results...", "Export Image View...", "Export Sky View...",
-                                                    "Export Epoch Curve...", "Export for Stellarium..."}
-                                     << QStringList{"Start Page", "User Map", "Star Map", "Astrolabe"}
-                                     << QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage"};
+        QTest::newRow("ResultsPage")
+            << "ResultsPage"
+            << "Results" << true
+            << QStringList{"Open Results...",       "Export Image View...",       "Export Sky View...",
+                           "Export Epoch Curve...", "Export Chance Histogram...", "Export for Stellarium..."}
+            << QStringList{"Start Page", "User Map", "Star Map", "Astrolabe"}
+            << QStringList{"StartPage", "UserMapPage", "StarMapPage", "AstrolabePage"};
     }
 
     void menu_bars()

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -128,8 +129,9 @@ private slots:
         QVERIFY(!s.page->image_view()->scene());
         QStringList labels;
         for (QAction* action : s.page->menu_actions()) labels << action->text();
-        QCOMPARE(labels, (QStringList{"Open Results...", "Export Image View...", "Export Sky View...",
-                                      "Export Epoch Curve...", "Export for Stellarium..."}));
+        QCOMPARE(labels,
+                 (QStringList{"Open Results...", "Export Image View...", "Export Sky View...", "Export Epoch Curve...",
+                              "Export Chance Histogram...", "Export for Stellarium..."}));
     }
 
     void shows_one_row_per_candidate_with_both_views_of_the_first()
@@ -324,8 +326,18 @@ private slots:
         }
         QVERIFY(!s.page->verified_note_label()->isHidden());
         QCOMPARE(s.page->verified_note_label()->text(), note);
+        // Beside it, the histogram of the trials, exported as the other views.
+        QVERIFY(s.page->chance_view()->isVisibleTo(s.page));
+        QVERIFY(s.page->chance_view()->scene());
+        s.dialogs->paths = {"chance.png"};
+        s.entry("Export Chance Histogram...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Empty);
+        QVERIFY(!QImage("chance.png").isNull());
         s.page->show_result(small_sky_result(kDefaultMatchRadiusPercent));
         QVERIFY2(s.page->verified_note_label()->isHidden(), "a result without a test says nothing of one");
+        QVERIFY(!s.page->chance_view()->isVisibleTo(s.page));
+        s.entry("Export Chance Histogram...")->trigger();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Failed);
     }
 
     // Two markers, or a marker on another's pixel: the search ranks them by
