@@ -5,6 +5,7 @@
 
 #include "chance/chance_words.h"
 #include "views/result_scenes.h"
+#include "views/scene_marks.h"
 
 #include <QGraphicsItem>
 
@@ -19,14 +20,7 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::infinity();
 
-std::vector<QGraphicsItem*> marks(const QGraphicsScene& scene, SceneMark mark)
-{
-    std::vector<QGraphicsItem*> found;
-    for (QGraphicsItem* item : scene.items(Qt::AscendingOrder)) {
-        if (item->data(kMarkKey).isValid() && item->data(kMarkKey).toInt() == int(mark)) found.push_back(item);
-    }
-    return found;
-}
+using testing::marks;
 
 // A bar's trials, as its tooltip counts them ("3 random patterns ...").
 std::size_t trials_of(const QGraphicsItem& bar)

@@ -3,6 +3,7 @@
 
 #include "common/error.h"
 #include "views/result_scenes.h"
+#include "views/scene_marks.h"
 
 #include <QGraphicsItem>
 
@@ -19,14 +20,7 @@
 namespace orvane {
 namespace {
 
-std::vector<QGraphicsItem*> marks(const QGraphicsScene& scene, SceneMark mark)
-{
-    std::vector<QGraphicsItem*> found;
-    for (QGraphicsItem* item : scene.items(Qt::AscendingOrder)) {
-        if (item->data(kMarkKey).isValid() && item->data(kMarkKey).toInt() == int(mark)) found.push_back(item);
-    }
-    return found;
-}
+using testing::marks;
 
 std::size_t epoch_of(const QGraphicsItem& item)
 {

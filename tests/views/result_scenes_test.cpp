@@ -1,5 +1,6 @@
 // The views of a result, built from real searches of the shipped example.
 #include "views/result_scenes.h"
+#include "views/scene_marks.h"
 
 #include "common/error.h"
 #include "support/scratch_dir.h"
@@ -38,14 +39,7 @@ const SidecarCandidate& best(const OpenedResult& result)
     return result.sidecar.by_distance.front();
 }
 
-std::vector<QGraphicsItem*> marks(const QGraphicsScene& scene, SceneMark mark)
-{
-    std::vector<QGraphicsItem*> found;
-    for (QGraphicsItem* item : scene.items(Qt::AscendingOrder)) {
-        if (item->data(kMarkKey).isValid() && item->data(kMarkKey).toInt() == int(mark)) found.push_back(item);
-    }
-    return found;
-}
+using testing::marks;
 
 // The centre of a round mark in scene coordinates.
 QPointF centre_of(const QGraphicsItem& item)
