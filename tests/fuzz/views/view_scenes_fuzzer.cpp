@@ -4,6 +4,7 @@
 #include "results/result_sidecar.h"
 #include "results/sidecar_json.h"
 #include "support/small_sky.h"
+#include "views/chance_histogram.h"
 #include "views/epoch_plot.h"
 #include "views/result_scenes.h"
 
@@ -61,6 +62,12 @@ void draw_every_candidate(const orvane::OpenedResult& result)
     }
 }
 
+// The histogram of a result's chance test, when it has one.
+void draw_chance_test(const std::optional<orvane::ChanceTestRecord>& test, std::size_t markers)
+{
+    if (test) static_cast<void>(orvane::make_chance_histogram_scene(*test, markers));
+}
+
 }  // namespace
 
 // fontconfig, which Qt asks for the labels' fonts, drops patterns it made
@@ -73,7 +80,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 // Any bytes that a result reader accepts draw, in every view, in bounded time
 // and memory: the epoch curve of an atlas result, the image and sky views of
-// every candidate of a sidecar. A scene builder may refuse a result with an
+// every candidate of a sidecar, and the histogram of either's chance
+// test. A scene builder may refuse a result with an
 // orvane::Error, never hang, crash or grow without bound.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -81,11 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
         const orvane::AtlasResult atlas = orvane::parse_atlas_result(bytes, QStringLiteral("fuzz.json"));
+        draw_chance_test(atlas.chance_test, atlas.pattern.markers.size());
         static_cast<void>(orvane::make_epoch_scene(atlas));
     } catch (const orvane::Error&) {
     }
     try {
-        draw_every_candidate(opened(orvane::parse_sidecar(bytes, QStringLiteral("fuzz.json"))));
+        const orvane::ResultSidecar sidecar = orvane::parse_sidecar(bytes, QStringLiteral("fuzz.json"));
+        draw_chance_test(sidecar.chance_test, sidecar.pattern.markers.size());
+        draw_every_candidate(opened(sidecar));
     } catch (const orvane::Error&) {
     }
     return 0;
