@@ -5,6 +5,7 @@
 
 #include "chance/null_model.h"
 #include "common/error.h"
+#include "runs/astrolabe.h"
 #include "runs/atlas_search.h"
 #include "search/real_inputs.h"
 #include "starmap/atlas.h"
@@ -133,6 +134,38 @@ TEST(ChanceTestRun, CountsTheTrialsOfEveryMapAndStops)
     VerifiedSettings stopped = on_threads(2);
     stopped.cancelled = [] { return true; };
     EXPECT_THROW(run_chance_test(real, kName, {present_map()}, stopped, {3, 0}), Cancelled);
+}
+
+// A search stopped during its chance test writes nothing, not even the
+// debug.txt its search had finished; one that runs to the end records the
+// test in its sidecar.
+TEST(ChanceTestRun, AStopDuringTheSearchsTrialsLeavesNoFile)
+{
+    QTemporaryDir folder;
+    bool trials_begun = false;
+    AstrolabeOptions options;
+    options.working_dir = folder.path();
+    options.chance = {7, 0};
+    options.cancelled = [&trials_begun] { return trials_begun; };
+    options.progress = [&trials_begun](std::size_t, std::size_t total) { trials_begun |= total == 7; };
+    Astrolabe stopped(dipper_markers(), present_map(), kDefaultDistanceTolerance, kDefaultAngleTolerance, true,
+                      options);
+    stopped.calculate_marker_distances();
+    stopped.calculate_marker_bearings();
+    EXPECT_THROW(stopped.calculate(), Cancelled);
+    EXPECT_TRUE(trials_begun);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+
+    options.cancelled = {};
+    options.progress = {};
+    Astrolabe finished(dipper_markers(), present_map(), kDefaultDistanceTolerance, kDefaultAngleTolerance, false,
+                       options);
+    finished.calculate_marker_distances();
+    finished.calculate_marker_bearings();
+    finished.calculate();
+    ASSERT_TRUE(finished.sidecar && finished.sidecar->chance_test);
+    EXPECT_EQ(finished.sidecar->chance_test->trials, 7u);
+    EXPECT_EQ(finished.sidecar->chance_test->observed_log10_expected, best_log10_expected(*finished.result->verified));
 }
 
 TEST(ChanceTestRun, RefusesAPatternTheNullCannotDrawBeforeSearching)
