@@ -47,7 +47,8 @@ ChanceTrials::ChanceTrials(const MarkerTable& real, const std::string& pattern_n
     }
 }
 
-ChanceTestBests ChanceTrials::search(const Map& map, const std::function<void(std::size_t)>& trial_done) const
+ChanceTestBests ChanceTrials::search(const Map& map, const std::function<void(std::size_t)>& trial_done,
+                                     bool with_pattern) const
 {
     // Trials, not anchors, are spread over the threads: each search then
     // runs alone on its thread with no hand-over between anchors (about 5 %
@@ -57,8 +58,9 @@ ChanceTestBests ChanceTrials::search(const Map& map, const std::function<void(st
     const unsigned threads = settings_.threads ? settings_.threads : std::max(1u, std::thread::hardware_concurrency());
     VerifiedSettings one_thread = settings_;
     one_thread.threads = 1;
-    ChanceTestBests bests{best_log10_expected(find_verified_matches(map, real_, one_thread)),
-                          std::vector<double>(patterns_.size(), kNoCandidate)};
+    ChanceTestBests bests{
+        with_pattern ? best_log10_expected(find_verified_matches(map, real_, one_thread)) : kNoCandidate,
+        std::vector<double>(patterns_.size(), kNoCandidate)};
     ordered_parallel_for<double>(
         patterns_.size(), threads, patterns_.size(),
         [&](std::size_t trial) {
@@ -82,9 +84,10 @@ ChanceTestRecord run_chance_test(const MarkerTable& real, const std::string& pat
     ChanceTestBests bests{kNoCandidate, std::vector<double>(request.trials, kNoCandidate)};
     for (std::size_t m = 0; m < maps.size(); ++m) {
         if (!maps[m]) throw Error("the chance test needs a star map");
-        bests.take_better(trials.search(*maps[m], [&](std::size_t done) {
+        const auto trial_done = [&](std::size_t done) {
             if (progress) progress(m * request.trials + done, total);
-        }));
+        };
+        bests.take_better(trials.search(*maps[m], trial_done, !observed.has_value()));
     }
     return chance_test_record(observed.value_or(bests.observed), request.seed, std::move(bests.trial_bests));
 }

@@ -59,10 +59,12 @@ public:
     const ChanceTestRequest& request() const { return request_; }
 
     // Every trial searched on `map` as find_verified_matches searches the
-    // real pattern, and the real pattern itself; `trial_done` (optional) is
-    // told on the calling thread how many trials of this map are done, in
-    // order. Deterministic: any thread count gives the same bests.
-    ChanceTestBests search(const Map& map, const std::function<void(std::size_t trials_done)>& trial_done = {}) const;
+    // real pattern, and with `with_pattern` the real pattern itself (its
+    // statistic is +infinity otherwise); `trial_done` (optional) is told on
+    // the calling thread how many trials of this map are done, in order.
+    // Deterministic: any thread count gives the same bests.
+    ChanceTestBests search(const Map& map, const std::function<void(std::size_t trials_done)>& trial_done = {},
+                           bool with_pattern = true) const;
 
 private:
     MarkerTable real_;
