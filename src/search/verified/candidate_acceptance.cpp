@@ -14,9 +14,9 @@ std::optional<RankedEntry> CandidateAcceptance::accepted(const std::vector<std::
     for (const std::uint32_t star : stars) chosen.push_back(map_.stars[star]);
     std::optional<CandidateFit> fit = pattern_.acceptance->accepted(chosen);
     if (!fit) return std::nullopt;
-    RankKey key{fit->rms_fraction, {}};
-    for (const Star& star : chosen) key.hips.push_back(star.hip);
-    return RankedEntry{std::move(key), {stars, std::move(*fit)}};
+    VerifiedCandidate candidate{stars, std::move(*fit)};
+    RankKey key = rank_key(map_, candidate);
+    return RankedEntry{std::move(key), std::move(candidate)};
 }
 
 bool CandidateAcceptance::may_be_accepted(const std::vector<std::uint32_t>& stars,
