@@ -180,7 +180,7 @@ TEST(AtlasResultJson, RecordsTheVerifiedLimitsAfterTheRadius)
     const std::string limits =
         ",\n    \"max_group_radius_deg\": 60.0,\n    \"max_residual_rule\": \"match radius; under "
         "half the distance to the nearest other marker\"";
-    const std::size_t at = json.find("\"radius_percent\": 5.0" + limits + "\n  },");
+    const std::size_t at = json.find("\"radius_percent\": 5.0,\n    \"mirror\": false" + limits + "\n  },");
     ASSERT_NE(at, std::string::npos) << json;
     json.erase(json.find(limits), limits.size());
     AtlasResult before = sample_result();
