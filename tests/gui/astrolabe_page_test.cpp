@@ -114,6 +114,8 @@ private slots:
         QCOMPARE(s.page->radius()->text(), QString("5"));
         QCOMPARE(s.page->debug_check()->text(), QString("Create debug file?"));
         QVERIFY(!s.page->debug_check()->isChecked());
+        QCOMPARE(s.page->mirror_check()->text(), QString("Also search the mirror image"));
+        QVERIFY(!s.page->mirror_check()->isChecked());
         QVERIFY(!s.page->pattern_set);
         QVERIFY(!s.page->map_set);
     }
@@ -475,6 +477,30 @@ private slots:
         const ResultSidecar sidecar = read_sidecar_file(todays_result_file().replace(".txt", ".json"));
         QCOMPARE(sidecar.settings.radius_percent, std::optional<double>(radius));
         QVERIFY(sidecar.by_verified.has_value());
+    }
+
+    // The mirror box reaches the verified matcher: the sidecar records it.
+    void the_mirror_box_feeds_the_search_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("unchecked") << false;
+        QTest::newRow("checked") << true;
+    }
+
+    void the_mirror_box_feeds_the_search()
+    {
+        QFETCH(bool, checked);
+        testing::ScratchDir scratch;
+        write_files();
+        Setup s;
+        s.choose_square_and_sky();
+        s.page->mirror_check()->setChecked(checked);
+        testing::CapturedStream echo(std::cout);
+        s.press_start();
+        s.wait_for_worker();
+        QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
+        const ResultSidecar sidecar = read_sidecar_file(todays_result_file().replace(".txt", ".json"));
+        QCOMPARE(sidecar.settings.mirror, checked);
     }
 
     void a_radius_outside_its_range_fails_in_red_data()

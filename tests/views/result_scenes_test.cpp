@@ -2,6 +2,7 @@
 #include "views/result_scenes.h"
 
 #include "common/error.h"
+#include "search/geometry/pattern_geometry.h"
 #include "support/scratch_dir.h"
 #include "views/example_result.h"
 
@@ -214,6 +215,32 @@ TEST(ResultScene, ChoosesTheViewAsAsked)
     EXPECT_FALSE(marks(*image, SceneMark::MatchedStar).empty());
     EXPECT_TRUE(marks(*image, SceneMark::GroupRing).empty());
     EXPECT_FALSE(marks(*sky, SceneMark::GroupRing).empty());
+}
+
+// The shipped example reflected left to right and searched with its mirror
+// image: the best candidate is the mirrored Big Dipper, and the image view
+// draws it mirrored, each star on its own marker within its residual (drawn
+// unmirrored, the group would land reflected, far from the markers).
+TEST(ImageScene, DrawsAMirroredCandidateOnItsMarkers)
+{
+    const QString path = testing::example_pattern_path();
+    const MarkerTable reflected = mirrored_markers(read_pattern_file(path).markers(path));
+    const std::shared_ptr<const Map> map = bright_example().map;
+    const SearchResult searched = run_search(reflected, map, {.ang_dev = 1, .mirror = true});
+    const OpenedResult result{QString(), sidecar_of(searched, {}, "2026-12-16T00:00:00Z"), std::nullopt, map};
+    ASSERT_TRUE(result.sidecar.by_verified && !result.sidecar.by_verified->empty());
+    const SidecarCandidate& candidate = result.sidecar.by_verified->front();
+    ASSERT_TRUE(candidate.mirrored);
+    const auto by_hip = stars_by_hip(candidate);
+    const auto scene = make_image_scene(result, candidate);
+    const auto stars = marks(*scene, SceneMark::MatchedStar);
+    ASSERT_EQ(stars.size(), reflected.size());
+    for (const QGraphicsItem* item : stars) {
+        const SidecarStar& star = *by_hip.at(item->data(kHipKey).toInt());
+        const QPointF drawn = centre_of(*item);
+        EXPECT_LE(std::hypot(drawn.x() - star.x, drawn.y() - star.y), *star.residual_px + 1e-6) << star.label;
+        EXPECT_LT(*star.residual_px, 5) << star.label;
+    }
 }
 
 // A candidate of the verified ranking has a star for every marker and no
