@@ -224,6 +224,28 @@ TEST(VerifiedMatcher, TheTwinsAgreeWithTheMirrorImage)
     }
 }
 
+// A pattern on one vertical line is its own mirror image, marker for
+// marker: every candidate is found twice with one key, and of each two the
+// unmirrored one comes first.
+TEST(VerifiedMatcher, OfEqualKeysTheUnmirroredCandidateComesFirst)
+{
+    std::mt19937 random(kSeed);
+    const Map map = random_field(random, 400, 25);
+    const MarkerTable line = number_markers({{500, 500}, {500, 620}, {500, 800}});
+    ASSERT_EQ(mirrored_markers(line), line);
+    const VerifiedMatches alone = find_verified_matches(map, line, {.radius_percent = 30, .threads = 2});
+    const VerifiedMatches both = find_verified_matches(map, line, {.radius_percent = 30, .threads = 2, .mirror = true});
+    ASSERT_GT(alone.accepted, 0u);
+    EXPECT_EQ(both.accepted, 2 * alone.accepted);
+    ASSERT_EQ(both.best.size(), std::min(kVerifiedCandidatesKept, 2 * alone.best.size()));
+    for (std::size_t i = 0; i < both.best.size(); ++i) {
+        const VerifiedCandidate& expected = alone.best[i / 2];
+        EXPECT_EQ(both.best[i].stars, expected.stars) << "rank " << i + 1;
+        EXPECT_EQ(both.best[i].fit.rms_fraction, expected.fit.rms_fraction) << "rank " << i + 1;
+        EXPECT_EQ(both.best[i].mirrored, i % 2 == 1) << "rank " << i + 1;
+    }
+}
+
 // Two markers equally far from marker 1: the normalizer is the first of
 // them, in every method alike.
 TEST(VerifiedMatcher, TheTwinsAgreeWhenTwoMarkersAreEquallyFar)
