@@ -56,7 +56,8 @@ std::vector<Verb> verbs()
          false, "the maps were already written"},
         {"search", run_search,
          "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
-             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text + "] [--debug]\n",
+             "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
+             "] [--mirror] [--debug]\n",
          false, "the result files were already written"},
         {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
         {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
@@ -68,7 +69,7 @@ std::vector<Verb> verbs()
          "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev " + format_double(kDefaultDistanceTolerance) +
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
              "]\n"
-             "                   [--json FILE] [--csv FILE]\n",
+             "                   [--mirror] [--json FILE] [--csv FILE]\n",
          false, "the atlas result was already written"},
         {"compare-models", run_compare_models,
          "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"

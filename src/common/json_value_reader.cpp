@@ -131,6 +131,12 @@ bool JsonValueReader::boolean(const QJsonValue& value, const std::string& where)
     return value.toBool();
 }
 
+bool JsonValueReader::optional_boolean(const QJsonObject& object, const std::string& where, const char* key) const
+{
+    if (!object.contains(QLatin1String(key))) return false;
+    return boolean(object.value(QLatin1String(key)), json_member_path(where, key));
+}
+
 std::string JsonValueReader::text_or_null(const QJsonObject& object, const std::string& where, const char* key) const
 {
     const QJsonValue value = member(object, where, key);

@@ -57,6 +57,9 @@ public:
                      const char* expected) const;
     std::int64_t integer(const QJsonValue& value, const std::string& where, std::int64_t low, std::int64_t high) const;
     bool boolean(const QJsonValue& value, const std::string& where) const;
+    // The boolean `key` of the object at `where`, or false when the object
+    // lacks it (a key that files written before it existed do not have).
+    bool optional_boolean(const QJsonObject& object, const std::string& where, const char* key) const;
     // A text or null (read as empty); an empty text is refused, since the
     // writers write null for it.
     std::string text_or_null(const QJsonObject& object, const std::string& where, const char* key) const;

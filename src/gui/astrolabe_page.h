@@ -26,7 +26,8 @@ class StatusRow;
 // whether a debug file is written, and Start runs the search on a worker
 // while the status row shows a moving bar, until "Complete!" (or a red
 // message when the search fails). Beside the tolerances, the match radius of
-// the verified matcher (percent of the pattern's size, 5 by default). The
+// the verified matcher (percent of the pattern's size, 5 by default), and
+// whether it also searches the pattern's mirror image (off by default). The
 // result file goes to the working directory. An atlas search writes the
 // dated atlas JSON and CSV pair there instead and opens its epoch curve on
 // the Results page. Every failure of the page's
@@ -66,6 +67,7 @@ public:
     // Beside Start while a job runs, hidden otherwise.
     QPushButton* cancel_button() const { return cancel_button_; }
     QCheckBox* debug_check() const { return debug_check_; }
+    QCheckBox* mirror_check() const { return mirror_check_; }
 
 private:
     struct Inputs {
@@ -74,6 +76,7 @@ private:
         double dist_dev;
         double ang_dev;
         double radius_percent;
+        bool mirror;
         bool debug;
         SearchInputs files;
     };
@@ -97,6 +100,7 @@ private:
     QPushButton* start_button_;
     QPushButton* cancel_button_;
     QCheckBox* debug_check_;
+    QCheckBox* mirror_check_;
     SearchInputs chosen_files_;            // the pattern and map files behind `markers` and `map`
     std::optional<QImage> pattern_image_;  // the chosen pattern's image, shown with its results
 };

@@ -128,8 +128,9 @@ QString verified_note(const ResultSidecar& sidecar)
 QString radius_text(const SidecarSettings& settings)
 {
     if (!settings.radius_percent) return {};
-    return QStringLiteral("Match radius: %1% of the pattern's size")
-        .arg(QString::number(*settings.radius_percent, 'g', QLocale::FloatingPointShortest));
+    return QStringLiteral("Match radius: %1% of the pattern's size%2")
+        .arg(QString::number(*settings.radius_percent, 'g', QLocale::FloatingPointShortest),
+             settings.mirror ? QStringLiteral("; the mirror image searched too") : QString());
 }
 
 // The fit's rms as a percentage of the pattern's size; "—" without a fit.
@@ -151,17 +152,19 @@ QString star_text(const SidecarStar& star)
     return star.hip ? QString::fromStdString(star.label) : QStringLiteral("—");
 }
 
+// A candidate of the mirror image starts with "mirrored: ".
 QString stars_text(const SidecarCandidate& candidate)
 {
     QStringList labels;
     for (const SidecarStar& star : candidate.stars) labels << star_text(star);
-    return labels.join(QStringLiteral(", "));
+    return (candidate.mirrored ? QStringLiteral("mirrored: ") : QString()) + labels.join(QStringLiteral(", "));
 }
 
 // One star a line, by marker: the cell's tooltip.
 QString stars_tooltip(const SidecarCandidate& candidate)
 {
     QStringList lines;
+    if (candidate.mirrored) lines << QStringLiteral("Found in the mirror image (the pattern reflected left to right)");
     for (const SidecarStar& star : candidate.stars) {
         lines << QString::fromStdString(star.marker) + QStringLiteral(": ") + star_text(star);
     }

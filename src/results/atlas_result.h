@@ -20,6 +20,9 @@ struct AtlasSettings {
     // The limits the verified matcher accepted by: none in a file written
     // before they were recorded.
     std::optional<VerifiedLimits> verified_limits = VerifiedLimits{};
+    // The verified matcher also searched the mirror image of the pattern;
+    // false in a file written before the setting existed.
+    bool mirror = false;
 
     friend bool operator==(const AtlasSettings&, const AtlasSettings&) = default;
 };

@@ -67,7 +67,7 @@ private:
         return {read_search_setting(*this, object, "dist_dev", checked_tolerance),
                 read_search_setting(*this, object, "ang_dev", checked_tolerance),
                 read_search_setting(*this, object, "radius_percent", checked_radius),
-                read_verified_limits(*this, object)};
+                read_verified_limits(*this, object), optional_boolean(object, "settings", "mirror")};
     }
 
     AtlasEpoch epoch(const QJsonObject& object, const std::string& where, const MarkerTable& markers) const

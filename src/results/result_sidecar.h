@@ -58,6 +58,12 @@ struct SidecarCandidate {
     std::optional<double> diff_a;
     std::optional<SidecarFit> fit;
     std::vector<SidecarStar> stars;  // one per marker, in marker-table order
+    // A verified candidate found in the pattern's mirror image: its fit is
+    // to the markers reflected left to right, and it is drawn through
+    // fitted_sky_to_canvas(..., mirrored = true). The stars' x, y stay the
+    // markers' own. Always false in the specified rankings, and in a file
+    // written before the key existed.
+    bool mirrored = false;
 
     friend bool operator==(const SidecarCandidate&, const SidecarCandidate&) = default;
 };
@@ -124,6 +130,9 @@ struct SidecarSettings {
     // recorded (whose matcher allowed groups up to 90 degrees wide and
     // residuals up to the radius alone).
     std::optional<VerifiedLimits> verified_limits = std::nullopt;
+    // The verified matcher also searched the mirror image; only meaningful
+    // beside radius_percent, and false in a file written before the key.
+    bool mirror = false;
 
     friend bool operator==(const SidecarSettings&, const SidecarSettings&) = default;
 };

@@ -162,6 +162,10 @@ public:
         if (object.contains(QLatin1String("radius_percent"))) {
             settings.radius_percent = read_search_setting(*this, object, "radius_percent", checked_radius);
         }
+        settings.mirror = optional_boolean(object, "settings", "mirror");
+        if (settings.mirror && !settings.radius_percent) {
+            fail("settings.mirror", "expected only beside settings.radius_percent");
+        }
         settings.verified_limits = read_verified_limits(*this, object);
         return settings;
     }
@@ -244,6 +248,8 @@ public:
         scores(object, where, verified, candidate);
         candidate.fit = fit(member(object, where, "fit"), where + ".fit");
         if (verified && !candidate.fit) fail(where + ".fit", "expected an object in the verified ranking");
+        candidate.mirrored = optional_boolean(object, where, "mirrored");
+        if (candidate.mirrored && !verified) fail(where + ".mirrored", "expected only in the verified ranking");
         const QJsonArray stars = array(member(object, where, "stars"), where + ".stars");
         if (std::size_t(stars.size()) != markers.size()) {
             fail(where + ".stars", "expected one star per marker (" + std::to_string(markers.size()) + "), not " +

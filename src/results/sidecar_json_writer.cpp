@@ -52,7 +52,10 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     write_finite_number(json, "dist_dev", settings.dist_dev);
     write_finite_number(json, "ang_dev", settings.ang_dev);
     field(json, "debug", settings.debug);
-    if (settings.radius_percent) write_finite_number(json, "radius_percent", *settings.radius_percent);
+    if (settings.radius_percent) {
+        write_finite_number(json, "radius_percent", *settings.radius_percent);
+        field(json, "mirror", settings.mirror);
+    }
     write_verified_limits(json, settings.verified_limits);
     json.end_object();
 }
@@ -182,6 +185,8 @@ void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate
     optional_number(json, "diff_d", candidate.diff_d.has_value(), candidate.diff_d.value_or(0));
     optional_number(json, "diff_a", candidate.diff_a.has_value(), candidate.diff_a.value_or(0));
     write_fit(json, candidate.fit);
+    // The verified form (no scores) says whether the mirror image found it.
+    if (!candidate.matches) field(json, "mirrored", candidate.mirrored);
     json.key("stars");
     json.begin_array();
     for (const SidecarStar& star : candidate.stars) write_star(json, star);

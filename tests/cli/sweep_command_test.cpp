@@ -5,6 +5,7 @@
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "results/atlas_result_json.h"
+#include "search/geometry/pattern_geometry.h"
 #include "search/real_inputs.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"
@@ -69,6 +70,27 @@ TEST(SweepCommand, WritesOnlyTheNamedFilesWithTheGivenSettings)
     EXPECT_EQ(outcome.err, "out.json\n");
     EXPECT_EQ(files_in(scratch), (QStringList{"dipper.ptn", "out.json"}));
     EXPECT_EQ(read_atlas_result_file("out.json").settings, (AtlasSettings{2, 0.5, 10}));
+}
+
+// The pattern reflected left to right: --mirror finds it in every epoch's
+// mirror image, records the setting and says so beside the best stars.
+TEST(SweepCommand, FindsAReflectedPatternInTheMirrorImage)
+{
+    ScratchDir scratch;
+    testing::write_sweep_inputs(scratch);
+    std::vector<std::string> words = {"pattern", "mirrored.ptn"};
+    for (const MarkerRecord& marker : mirrored_markers(read_pattern_file("dipper.ptn").markers("dipper.ptn"))) {
+        words.push_back(std::to_string(marker.x) + "," + std::to_string(marker.y));
+    }
+    ASSERT_EQ(cli(words).status, 0);
+    const Outcome outcome = cli({"sweep", "mirrored.ptn", "atlas", "--json", "out.json", "--mirror"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const AtlasResult result = read_atlas_result_file("out.json");
+    EXPECT_TRUE(result.settings.mirror);
+    const AtlasEpoch* best = best_epoch(result);
+    ASSERT_NE(best, nullptr);
+    EXPECT_TRUE(best->best->mirrored);
+    EXPECT_NE(outcome.out.find(" (in the mirror image)\n"), std::string::npos) << outcome.out;
 }
 
 struct BadSweep {

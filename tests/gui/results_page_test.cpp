@@ -198,6 +198,26 @@ private slots:
         QCOMPARE(s.page->table()->rowCount(), int(verified.size()));
     }
 
+    // A candidate found in the mirror image says so first in its row and
+    // its tooltip; the radius line says the mirror image was searched.
+    void marks_a_mirrored_candidate()
+    {
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+        QVERIFY(result.sidecar.by_verified && result.sidecar.by_verified->size() >= 1);
+        Setup s;
+        s.page->show_result(result);
+        const QString unmirrored = s.cell(0, 4);
+        QVERIFY(!unmirrored.contains("mirrored"));
+        result.sidecar.settings.mirror = true;
+        result.sidecar.by_verified->front().mirrored = true;
+        s.page->show_result(result);
+        QCOMPARE(s.cell(0, 4), "mirrored: " + unmirrored);
+        QVERIFY(s.page->table()->item(0, 4)->toolTip().startsWith("Found in the mirror image"));
+        QCOMPARE(s.page->radius_label()->text(),
+                 QString("Match radius: 5% of the pattern's size; the mirror image searched too"));
+    }
+
     void shows_the_radius_in_its_shortest_form_data()
     {
         QTest::addColumn<double>("radius");

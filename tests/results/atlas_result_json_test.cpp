@@ -172,6 +172,23 @@ TEST(AtlasResultJson, AFileWithoutTheModelReadsAsClassic)
     EXPECT_EQ(read, sample_result());
 }
 
+// The mirror setting follows the radius, and each best says whether the
+// mirror image found it; files written before either key read them as false.
+TEST(AtlasResultJson, RecordsTheMirrorSettingAndMirroredBests)
+{
+    AtlasResult mirrored = sample_result();
+    mirrored.settings.mirror = true;
+    mirrored.epochs[1].best->mirrored = true;
+    const std::string json = atlas_result_json(mirrored);
+    EXPECT_NE(json.find("\"radius_percent\": 5.0,\n    \"mirror\": true,"), std::string::npos) << json;
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), mirrored);
+    QByteArray before(QByteArray::fromStdString(atlas_result_json(sample_result())));
+    before.replace("    \"mirror\": false,\n", "");
+    before.replace("\"mirrored\": false,", "");
+    EXPECT_FALSE(before.contains("mirror"));
+    EXPECT_EQ(parse_atlas_result(before, "atlas.json"), sample_result());
+}
+
 // The verified matcher's limits follow the radius; files written before
 // they were recorded lack them and read as none.
 TEST(AtlasResultJson, RecordsTheVerifiedLimitsAfterTheRadius)
@@ -180,7 +197,7 @@ TEST(AtlasResultJson, RecordsTheVerifiedLimitsAfterTheRadius)
     const std::string limits =
         ",\n    \"max_group_radius_deg\": 60.0,\n    \"max_residual_rule\": \"match radius; under "
         "half the distance to the nearest other marker\"";
-    const std::size_t at = json.find("\"radius_percent\": 5.0" + limits + "\n  },");
+    const std::size_t at = json.find("\"radius_percent\": 5.0,\n    \"mirror\": false" + limits + "\n  },");
     ASSERT_NE(at, std::string::npos) << json;
     json.erase(json.find(limits), limits.size());
     AtlasResult before = sample_result();

@@ -180,7 +180,7 @@ QByteArray verified_sidecar_json()
 {
     QByteArray text(kSmallSidecarJson);
     text.replace("    \"debug\": false\n",
-                 "    \"debug\": false,\n    \"radius_percent\": 7.5,\n"
+                 "    \"debug\": false,\n    \"radius_percent\": 7.5,\n    \"mirror\": false,\n"
                  "    \"max_group_radius_deg\": 60.0,\n"
                  "    \"max_residual_rule\": \"match radius; under half the distance to the "
                  "nearest other marker\"\n");
@@ -197,6 +197,7 @@ QByteArray verified_sidecar_json()
           "deg_per_100px": 5.25,
           "rotation_deg": 12.5
         },
+        "mirrored": false,
         "stars": [
           {
             "marker": "1",
@@ -305,6 +306,43 @@ TEST(SidecarJson, RecordsTheVerifiedLimitsBesideTheRadius)
     without_radius.settings.verified_limits = VerifiedLimits{};
     EXPECT_EQ(parse_error(QByteArray::fromStdString(sidecar_json(without_radius))),
               "s.json: settings.max_group_radius_deg: expected only beside settings.radius_percent");
+}
+
+// The mirror setting sits beside the radius and every verified candidate
+// says whether the mirror image found it; a sidecar written before either
+// key reads them as false, and a wrong value is refused with its key path.
+TEST(SidecarJson, RecordsTheMirrorSettingAndMirroredCandidates)
+{
+    ResultSidecar mirrored = with_verified_ranking(small_sidecar(), 7.5);
+    mirrored.settings.mirror = true;
+    mirrored.by_verified->front().mirrored = true;
+    const std::string text = sidecar_json(mirrored);
+    EXPECT_NE(text.find("\"radius_percent\": 7.5,\n    \"mirror\": true,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"mirrored\": true,"), std::string::npos) << text;
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(text), "s.json"), mirrored);
+
+    QByteArray before_the_keys = verified_sidecar_json();
+    before_the_keys.replace("    \"mirror\": false,\n", "");
+    before_the_keys.replace("        \"mirrored\": false,\n", "");
+    EXPECT_EQ(parse_sidecar(before_the_keys, "s.json"), with_verified_ranking(small_sidecar(), 7.5));
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } refused[] = {
+        {"\"mirror\": false", "\"mirror\": 1", "s.json: settings.mirror: expected true or false"},
+        {"\"mirrored\": false", "\"mirrored\": \"yes\"",
+         "s.json: rankings.verified[0].mirrored: expected true or false"},
+    };
+    for (const auto& c : refused) {
+        QByteArray text_of_case = verified_sidecar_json();
+        text_of_case.replace(c.from, c.to);
+        EXPECT_EQ(parse_error(text_of_case), c.error) << c.to;
+    }
+    QByteArray without_radius(kSmallSidecarJson);
+    without_radius.replace("    \"debug\": false\n", "    \"debug\": false,\n    \"mirror\": true\n");
+    EXPECT_EQ(parse_error(without_radius), "s.json: settings.mirror: expected only beside settings.radius_percent");
 }
 
 // The ranking a result opens on: the verified one when it has a candidate.
