@@ -5,7 +5,9 @@
 //   the masters or into the verified matcher's anchors.
 // - A series of two maps built on all cores, the flag set a share of a
 //   full build's time into the build: inside the maps' neighbour rows,
-//   bearings or spill files.
+//   bearings or spill files. With 5000 neighbours (the tool's limit) 3 %
+//   into the build falls where the neighbour tables' memory is first
+//   touched, hundreds of megabytes.
 // Manual time: each iteration reports only that latency; read the median
 // of the repetitions.
 #include "common/error.h"
@@ -83,7 +85,7 @@ struct SeriesRun {
     bool stopped = false;
 };
 
-SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_after)
+SeriesRun run_series(const QString& folder, int neighbours, std::optional<Clock::duration> stop_after)
 {
     std::atomic<bool> stop{false};
     AtlasOptions options;
@@ -94,9 +96,13 @@ SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_
     SeriesRun run;
     const Clock::time_point started = Clock::now();
     std::thread build([&] {
-        Atlas atlas(
-            {.latitude = 45, .ybp_min = 0, .ybp_max = 500, .step_size = 500, .mag_limit = 6.5, .neighbours = 1000},
-            options);
+        Atlas atlas({.latitude = 45,
+                     .ybp_min = 0,
+                     .ybp_max = 500,
+                     .step_size = 500,
+                     .mag_limit = 6.5,
+                     .neighbours = neighbours},
+                    options);
         SaveQuestions ask;
         ask.choose_folder = [](const QString&) { return QString(); };  // discards the maps
         try {
@@ -116,14 +122,14 @@ SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_
 }
 
 // The stop comes `percent` of a full build's time into the build.
-void BM_SeriesCancelLatency(benchmark::State& state, int percent)
+void BM_SeriesCancelLatency(benchmark::State& state, int neighbours, int percent)
 {
     QTemporaryDir folder;
     const Clock::time_point start = Clock::now();
-    const Clock::duration full = run_series(folder.path(), std::nullopt).returned - start;
+    const Clock::duration full = run_series(folder.path(), neighbours, std::nullopt).returned - start;
     bool all_stopped = true;
     for (auto _ : state) {
-        const SeriesRun run = run_series(folder.path(), full * percent / 100);
+        const SeriesRun run = run_series(folder.path(), neighbours, full * percent / 100);
         all_stopped = all_stopped && run.stopped;
         state.SetIterationTime(std::chrono::duration<double>(run.returned - run.asked).count());
     }
@@ -142,18 +148,19 @@ void BM_SeriesCancelLatency(benchmark::State& state, int percent)
 ORVANE_CANCEL_BENCHMARK(m65_k1000_masters, Phase::Masters, 0);
 ORVANE_CANCEL_BENCHMARK(m65_k1000_anchors, Phase::Anchors, 0);
 
-#define ORVANE_SERIES_CANCEL_BENCHMARK(name, stop_after_ms)        \
-    BENCHMARK_CAPTURE(BM_SeriesCancelLatency, name, stop_after_ms) \
-        ->Unit(benchmark::kMillisecond)                            \
-        ->UseManualTime()                                          \
-        ->Iterations(1)                                            \
-        ->Repetitions(5)                                           \
+#define ORVANE_SERIES_CANCEL_BENCHMARK(name, ...)                \
+    BENCHMARK_CAPTURE(BM_SeriesCancelLatency, name, __VA_ARGS__) \
+        ->Unit(benchmark::kMillisecond)                          \
+        ->UseManualTime()                                        \
+        ->Iterations(1)                                          \
+        ->Repetitions(5)                                         \
         ->ReportAggregatesOnly(true)
 
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_20pc, 20);
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_50pc, 50);
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_80pc, 80);
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_95pc, 95);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_20pc, 1000, 20);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_50pc, 1000, 50);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_80pc, 1000, 80);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_95pc, 1000, 95);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k5000_at_3pc, 5000, 3);
 
 }  // namespace
 }  // namespace orvane
