@@ -80,6 +80,7 @@ void BM_CancelLatency(benchmark::State& state, Phase phase, unsigned threads)
 // ended and whether it ended with a stop (a build that ends unstopped is
 // discarded at its save, which is not a stop).
 struct SeriesRun {
+    Clock::time_point started;
     Clock::time_point asked;
     Clock::time_point returned;
     bool stopped = false;
@@ -94,7 +95,7 @@ SeriesRun run_series(const QString& folder, int neighbours, std::optional<Clock:
     options.warn = [](const std::string&) {};
     options.cancelled = [&stop] { return stop.load(); };
     SeriesRun run;
-    const Clock::time_point started = Clock::now();
+    run.started = Clock::now();
     std::thread build([&] {
         Atlas atlas({.latitude = 45,
                      .ybp_min = 0,
@@ -113,7 +114,7 @@ SeriesRun run_series(const QString& folder, int neighbours, std::optional<Clock:
         run.returned = Clock::now();
     });
     if (stop_after) {
-        std::this_thread::sleep_until(started + *stop_after);
+        std::this_thread::sleep_until(run.started + *stop_after);
         run.asked = Clock::now();
         stop = true;
     }
@@ -128,12 +129,23 @@ void BM_SeriesCancelLatency(benchmark::State& state, int neighbours, int percent
     const Clock::time_point start = Clock::now();
     const Clock::duration full = run_series(folder.path(), neighbours, std::nullopt).returned - start;
     bool all_stopped = true;
+    int retried = 0;
     for (auto _ : state) {
-        const SeriesRun run = run_series(folder.path(), neighbours, full * percent / 100);
+        // A build after the first can be quicker than the first: one that
+        // ended before its stop is run again with the stop that share into
+        // its own time. (A skipped repetition would crash this library's
+        // aggregates, so a run's latency must be real.)
+        Clock::duration reference = full;
+        SeriesRun run = run_series(folder.path(), neighbours, reference * percent / 100);
+        for (int attempt = 0; !run.stopped && attempt < 3; ++attempt, ++retried) {
+            reference = run.returned - run.started;
+            run = run_series(folder.path(), neighbours, reference * percent / 100);
+        }
         all_stopped = all_stopped && run.stopped;
         state.SetIterationTime(std::chrono::duration<double>(run.returned - run.asked).count());
     }
     state.counters["full_build_s"] = std::chrono::duration<double>(full).count();
+    state.counters["retried"] = retried;
     if (!all_stopped) state.SkipWithError("a series finished before it was stopped");
 }
 
