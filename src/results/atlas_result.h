@@ -38,7 +38,7 @@ struct AtlasEpoch {
     std::string map;                       // the map file's name
     std::size_t complete_records = 0;      // the specified search's complete records
     std::size_t candidates = 0;            // the verified matcher's accepted candidates
-    std::optional<SidecarCandidate> best;  // its first candidate (rank 1); none when it accepted none
+    std::optional<SidecarCandidate> best;  // its first candidate (rank 1, the least E); none when it accepted none
     std::size_t cut_pairs = 0;             // its pairs cut short (VerifiedMatches::cut_pairs)
 
     friend bool operator==(const AtlasEpoch&, const AtlasEpoch&) = default;
@@ -70,8 +70,11 @@ struct AtlasResult {
     friend bool operator==(const AtlasResult&, const AtlasResult&) = default;
 };
 
-// The epoch whose best candidate has the smallest rms_fraction (the first
-// of equals in epoch order); none when no epoch has a candidate.
+// The epoch whose best candidate has the smallest chance count log10 E
+// (the first of equals in epoch order); none when no epoch has a candidate.
+// A result read from a file written before chance counts existed (a best
+// without one) has no E to compare: its best epoch is the one of the
+// smallest rms_fraction, as it was then.
 const AtlasEpoch* best_epoch(const AtlasResult& result);
 
 }  // namespace orvane

@@ -77,7 +77,9 @@ SidecarCandidate verified_sidecar_candidate(const Map& map, const MarkerTable& m
                                             const VerifiedCandidate& candidate, int rank)
 {
     const MarkerStars stars(candidate.stars.begin(), candidate.stars.end());
-    return candidate_of(map, markers, rank, stars, candidate.fit);
+    SidecarCandidate entry = candidate_of(map, markers, rank, stars, candidate.fit);
+    entry.chance = candidate.chance;
+    return entry;
 }
 
 ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created)
