@@ -3,34 +3,30 @@
 #include <algorithm>
 
 namespace orvane {
-namespace {
 
-// Whether every epoch's best carries its chance count: true of every
-// result of this tool's version, false of one read from a file written
-// before the count existed.
-bool every_best_has_its_chance(const AtlasResult& result)
+bool bests_have_chance_counts(const AtlasResult& result)
 {
     return std::all_of(result.epochs.begin(), result.epochs.end(),
                        [](const AtlasEpoch& epoch) { return !epoch.best || epoch.best->chance; });
 }
 
-// What the best epoch is chosen by: log10 E, or for a result without chance
-// counts rms_fraction; lower is better.
-double best_epoch_score(const SidecarCandidate& best, bool by_chance)
+std::optional<double> best_epoch_score(const AtlasEpoch& epoch, bool by_chance)
 {
-    return by_chance ? best.chance->log10_expected : best.fit->rms_fraction;
+    if (!epoch.best) return std::nullopt;
+    if (by_chance) return epoch.best->chance ? std::optional(epoch.best->chance->log10_expected) : std::nullopt;
+    return epoch.best->fit ? std::optional(epoch.best->fit->rms_fraction) : std::nullopt;
 }
-
-}  // namespace
 
 const AtlasEpoch* best_epoch(const AtlasResult& result)
 {
-    const bool by_chance = every_best_has_its_chance(result);
+    const bool by_chance = bests_have_chance_counts(result);
     const AtlasEpoch* best = nullptr;
+    std::optional<double> least;
     for (const AtlasEpoch& epoch : result.epochs) {
-        if (!epoch.best || (!by_chance && !epoch.best->fit)) continue;
-        if (!best || best_epoch_score(*epoch.best, by_chance) < best_epoch_score(*best->best, by_chance)) {
+        const std::optional<double> score = best_epoch_score(epoch, by_chance);
+        if (score && (!least || *score < *least)) {
             best = &epoch;
+            least = score;
         }
     }
     return best;

@@ -70,6 +70,18 @@ struct AtlasResult {
     friend bool operator==(const AtlasResult&, const AtlasResult&) = default;
 };
 
+// Whether every epoch's best candidate carries its chance count: true of
+// every result of this version, false of one read from a file written
+// before the count existed (a version 1 atlas result), which best_epoch
+// and the epoch curve then judge by rms_fraction.
+bool bests_have_chance_counts(const AtlasResult& result);
+
+// What best_epoch compares an epoch by, lower being better: its best
+// candidate's log10 E when `by_chance` (bests_have_chance_counts), else its
+// rms_fraction; none for an epoch without a candidate (or without that
+// number).
+std::optional<double> best_epoch_score(const AtlasEpoch& epoch, bool by_chance);
+
 // The epoch whose best candidate has the smallest chance count log10 E
 // (the first of equals in epoch order); none when no epoch has a candidate.
 // A result read from a file written before chance counts existed (a best
