@@ -733,6 +733,17 @@ TEST(SidecarJson, ReadsEveryValueASearchCanWrite)
         },
         [](ResultSidecar& s) { s.pattern.file = {}; },
         [](ResultSidecar& s) { s = with_verified_ranking(s, kMaxMatchRadiusPercent); },
+        // The chance count's edges: any finite log10 E, a group of no
+        // spread, every star of the map as bright, counts up to 2^53.
+        [](ResultSidecar& s) {
+            s = with_verified_ranking(s, 5);
+            s.by_verified->front().chance = ChanceCount{-1e300, -1.5, 0, 1e-300, 1e-300, 0, 0};
+        },
+        [](ResultSidecar& s) {
+            s = with_verified_ranking(s, 5);
+            const std::size_t most = std::size_t{1} << 53;
+            s.by_verified->front().chance = ChanceCount{1e300, 16, 180, 1e300, 1e300, most, most};
+        },
     };
     for (std::size_t i = 0; i < std::size(edits); ++i) {
         SCOPED_TRACE(i);
