@@ -55,8 +55,9 @@ void print_best_epoch(const AtlasResult& result)
         std::cout << "no epoch has a verified candidate\n";
         return;
     }
-    std::cout << "best epoch: " << best->ybp << " BP (" << best->map << "), rms_fraction "
-              << format_double(best->best->fit->rms_fraction) << '\n';
+    std::cout << "best epoch: " << best->ybp << " BP (" << best->map << "), ";
+    if (best->best->chance) std::cout << "log10_expected " << format_double(best->best->chance->log10_expected) << ", ";
+    std::cout << "rms_fraction " << format_double(best->best->fit->rms_fraction) << '\n';
     std::string labels;
     for (const SidecarStar& star : best->best->stars) labels += (labels.empty() ? "" : "; ") + star.label;
     std::cout << "stars: " << labels << (best->best->mirrored ? " (in the mirror image)" : "") << '\n';

@@ -59,8 +59,8 @@ QJsonObject JsonValueReader::root(const QByteArray& bytes, const std::string& wh
     return document.object();
 }
 
-void JsonValueReader::check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
-                                   const std::string& versioned) const
+int JsonValueReader::check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
+                                  const std::string& versioned) const
 {
     const QJsonValue found = member(root, "", "format");
     if (!found.isString() || found.toString() != QLatin1String(format)) {
@@ -71,6 +71,7 @@ void JsonValueReader::check_format(const QJsonObject& root, const char* format, 
         fail("", "written by a newer version of the tool (" + versioned + " version " + std::to_string(read) +
                      "; this one reads version " + std::to_string(version) + ")");
     }
+    return int(read);
 }
 
 QJsonValue JsonValueReader::member(const QJsonObject& object, const std::string& where, const char* key) const

@@ -42,9 +42,10 @@ public:
     // The "format" and "version" keys of the root: Error "not <what>
     // (\"format\" is not \"<format>\")" for another format, and "written by a
     // newer version of the tool (<versioned> version N; this one reads version
-    // M)" for a later version.
-    void check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
-                      const std::string& versioned) const;
+    // M)" for a later version. Returns the version the file says it has,
+    // for a reader that still reads earlier ones.
+    int check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
+                     const std::string& versioned) const;
 
     QJsonValue member(const QJsonObject& object, const std::string& where, const char* key) const;
     QJsonObject object(const QJsonValue& value, const std::string& where) const;

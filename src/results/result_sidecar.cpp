@@ -79,6 +79,7 @@ SidecarCandidate verified_sidecar_candidate(const Map& map, const MarkerTable& m
     const MarkerStars stars(candidate.stars.begin(), candidate.stars.end());
     SidecarCandidate entry = candidate_of(map, markers, rank, stars, candidate.fit);
     entry.mirrored = candidate.mirrored;
+    entry.chance = candidate.chance;
     return entry;
 }
 

@@ -437,6 +437,7 @@ TEST(SearchCommand, TheDocumentedPythonReaderReadsTheSidecar)
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QString first = QString::fromUtf8(run.readAllStandardOutput()).section('\n', 0, 0);
     EXPECT_TRUE(first.startsWith("1 ")) << first.toStdString();
+    EXPECT_TRUE(first.contains(" E 10^-")) << "the chance count recomputed: " << first.toStdString();
     EXPECT_TRUE(first.contains("Dubhe (α UMa), Merak (β UMa), ")) << first.toStdString();
 }
 

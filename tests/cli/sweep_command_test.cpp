@@ -2,6 +2,7 @@
 // epoch on standard output, existing files refused, bad calls.
 #include "cli/cli_runner.h"
 #include "cli/sweep_inputs.h"
+#include "common/number_text.h"
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "results/atlas_result_json.h"
@@ -57,6 +58,11 @@ TEST(SweepCommand, WritesTheDatedPairAndPrintsTheBestEpoch)
     ASSERT_NE(best, nullptr) << "the pattern is found";
     const std::string first_line = "best epoch: " + std::to_string(best->ybp) + " BP (" + best->map + ")";
     EXPECT_EQ(outcome.out.rfind(first_line, 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind(first_line + ", log10_expected " + format_double(best->best->chance->log10_expected) +
+                                    ", rms_fraction ",
+                                0),
+              0u)
+        << outcome.out;
     EXPECT_NE(outcome.out.find("\nstars: " + best->best->stars[0].label + "; "), std::string::npos) << outcome.out;
 }
 
