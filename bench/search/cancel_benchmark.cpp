@@ -5,7 +5,9 @@
 //   the masters or into the verified matcher's anchors.
 // - A series of two maps built on all cores, the flag set a share of a
 //   full build's time into the build: inside the maps' neighbour rows,
-//   bearings or spill files.
+//   bearings or spill files. With 5000 neighbours (the tool's limit) 3 %
+//   into the build falls where the neighbour tables' memory is first
+//   touched, hundreds of megabytes.
 // Manual time: each iteration reports only that latency; read the median
 // of the repetitions.
 #include "common/error.h"
@@ -78,12 +80,13 @@ void BM_CancelLatency(benchmark::State& state, Phase phase, unsigned threads)
 // ended and whether it ended with a stop (a build that ends unstopped is
 // discarded at its save, which is not a stop).
 struct SeriesRun {
+    Clock::time_point started;
     Clock::time_point asked;
     Clock::time_point returned;
     bool stopped = false;
 };
 
-SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_after)
+SeriesRun run_series(const QString& folder, int neighbours, std::optional<Clock::duration> stop_after)
 {
     std::atomic<bool> stop{false};
     AtlasOptions options;
@@ -92,11 +95,15 @@ SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_
     options.warn = [](const std::string&) {};
     options.cancelled = [&stop] { return stop.load(); };
     SeriesRun run;
-    const Clock::time_point started = Clock::now();
+    run.started = Clock::now();
     std::thread build([&] {
-        Atlas atlas(
-            {.latitude = 45, .ybp_min = 0, .ybp_max = 500, .step_size = 500, .mag_limit = 6.5, .neighbours = 1000},
-            options);
+        Atlas atlas({.latitude = 45,
+                     .ybp_min = 0,
+                     .ybp_max = 500,
+                     .step_size = 500,
+                     .mag_limit = 6.5,
+                     .neighbours = neighbours},
+                    options);
         SaveQuestions ask;
         ask.choose_folder = [](const QString&) { return QString(); };  // discards the maps
         try {
@@ -107,7 +114,7 @@ SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_
         run.returned = Clock::now();
     });
     if (stop_after) {
-        std::this_thread::sleep_until(started + *stop_after);
+        std::this_thread::sleep_until(run.started + *stop_after);
         run.asked = Clock::now();
         stop = true;
     }
@@ -116,18 +123,29 @@ SeriesRun run_series(const QString& folder, std::optional<Clock::duration> stop_
 }
 
 // The stop comes `percent` of a full build's time into the build.
-void BM_SeriesCancelLatency(benchmark::State& state, int percent)
+void BM_SeriesCancelLatency(benchmark::State& state, int neighbours, int percent)
 {
     QTemporaryDir folder;
     const Clock::time_point start = Clock::now();
-    const Clock::duration full = run_series(folder.path(), std::nullopt).returned - start;
+    const Clock::duration full = run_series(folder.path(), neighbours, std::nullopt).returned - start;
     bool all_stopped = true;
+    int retried = 0;
     for (auto _ : state) {
-        const SeriesRun run = run_series(folder.path(), full * percent / 100);
+        // A build after the first can be quicker than the first: one that
+        // ended before its stop is run again with the stop that share into
+        // its own time. (A skipped repetition would crash this library's
+        // aggregates, so a run's latency must be real.)
+        Clock::duration reference = full;
+        SeriesRun run = run_series(folder.path(), neighbours, reference * percent / 100);
+        for (int attempt = 0; !run.stopped && attempt < 3; ++attempt, ++retried) {
+            reference = run.returned - run.started;
+            run = run_series(folder.path(), neighbours, reference * percent / 100);
+        }
         all_stopped = all_stopped && run.stopped;
         state.SetIterationTime(std::chrono::duration<double>(run.returned - run.asked).count());
     }
     state.counters["full_build_s"] = std::chrono::duration<double>(full).count();
+    state.counters["retried"] = retried;
     if (!all_stopped) state.SkipWithError("a series finished before it was stopped");
 }
 
@@ -142,18 +160,19 @@ void BM_SeriesCancelLatency(benchmark::State& state, int percent)
 ORVANE_CANCEL_BENCHMARK(m65_k1000_masters, Phase::Masters, 0);
 ORVANE_CANCEL_BENCHMARK(m65_k1000_anchors, Phase::Anchors, 0);
 
-#define ORVANE_SERIES_CANCEL_BENCHMARK(name, stop_after_ms)        \
-    BENCHMARK_CAPTURE(BM_SeriesCancelLatency, name, stop_after_ms) \
-        ->Unit(benchmark::kMillisecond)                            \
-        ->UseManualTime()                                          \
-        ->Iterations(1)                                            \
-        ->Repetitions(5)                                           \
+#define ORVANE_SERIES_CANCEL_BENCHMARK(name, ...)                \
+    BENCHMARK_CAPTURE(BM_SeriesCancelLatency, name, __VA_ARGS__) \
+        ->Unit(benchmark::kMillisecond)                          \
+        ->UseManualTime()                                        \
+        ->Iterations(1)                                          \
+        ->Repetitions(5)                                         \
         ->ReportAggregatesOnly(true)
 
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_20pc, 20);
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_50pc, 50);
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_80pc, 80);
-ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_95pc, 95);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_20pc, 1000, 20);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_50pc, 1000, 50);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_80pc, 1000, 80);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k1000_at_95pc, 1000, 95);
+ORVANE_SERIES_CANCEL_BENCHMARK(series_m65_k5000_at_3pc, 5000, 3);
 
 }  // namespace
 }  // namespace orvane

@@ -70,7 +70,8 @@ ORVANE_VERIFIED_BENCHMARK(m45_k100_fast_2threads, kFast, 2, 4.5, 100)->Repetitio
 ORVANE_RANDOM_BENCHMARK(m45_k100_random20_seed1, 20, 1);
 ORVANE_RANDOM_BENCHMARK(m45_k100_random20_seed2, 20, 2);
 ORVANE_RANDOM_BENCHMARK(m45_k100_random20_seed3, 20, 3);
-ORVANE_RANDOM_BENCHMARK(m45_k100_random200_seed1, 200, 1);
+// Many minutes a run (bench.sh leaves it out unless asked): one repetition.
+ORVANE_RANDOM_BENCHMARK(m45_k100_random200_seed1, 200, 1)->Repetitions(1);
 
 }  // namespace
 }  // namespace orvane

@@ -57,7 +57,7 @@ std::vector<Verb> verbs()
         {"search", run_search,
          "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
-             "] [--debug]\n"
+             "] [--mirror] [--debug]\n"
              "                    [--chance N [--seed S]]\n",
          false, "the result files were already written"},
         {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
@@ -70,7 +70,7 @@ std::vector<Verb> verbs()
          "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev " + format_double(kDefaultDistanceTolerance) +
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
              "]\n"
-             "                   [--json FILE] [--csv FILE] [--chance N [--seed S]]\n",
+             "                   [--mirror] [--json FILE] [--csv FILE] [--chance N [--seed S]]\n",
          false, "the atlas result was already written"},
         {"compare-models", run_compare_models,
          "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"

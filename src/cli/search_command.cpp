@@ -15,7 +15,8 @@
 namespace orvane::cli {
 
 // Runs the search of the Astrolabe page: the result file and its JSON
-// sidecar (with the verified ranking for --radius) in the working
+// sidecar (with the verified ranking for --radius, which with --mirror also
+// holds the pattern's mirror image's candidates) in the working
 // directory, the echo on standard output, debug.txt with --debug; then
 // prints the result file's name on the error stream. On a terminal a
 // progress line counts the masters, then the verified matcher's anchors.
@@ -23,13 +24,14 @@ namespace orvane::cli {
 // file written; the exit status is then 128 + the signal's number.
 int run_search(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"dist-dev", "ang-dev", "radius", kChanceOption, kSeedOption}, {"debug"});
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius", kChanceOption, kSeedOption}, {"debug", "mirror"});
     if (args.positional().size() != 2) throw UsageError("search takes a pattern file and a map file");
     const double dist_dev = setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance);
     const double ang_dev = setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance);
 
     AstrolabeOptions options;
     options.radius_percent = setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius);
+    options.mirror = args.has("mirror");
     options.chance = chance_test_options(args);
     // Before the map is read, which takes seconds for a large one.
     if (args.has("debug")) refuse_unusable_debug_file(QDir::currentPath());

@@ -55,11 +55,12 @@ void print_best_epoch(const AtlasResult& result)
         std::cout << "no epoch has a verified candidate\n";
         return;
     }
-    std::cout << "best epoch: " << best->ybp << " BP (" << best->map << "), rms_fraction "
-              << format_double(best->best->fit->rms_fraction) << '\n';
+    std::cout << "best epoch: " << best->ybp << " BP (" << best->map << "), ";
+    if (best->best->chance) std::cout << "log10_expected " << format_double(best->best->chance->log10_expected) << ", ";
+    std::cout << "rms_fraction " << format_double(best->best->fit->rms_fraction) << '\n';
     std::string labels;
     for (const SidecarStar& star : best->best->stars) labels += (labels.empty() ? "" : "; ") + star.label;
-    std::cout << "stars: " << labels << '\n';
+    std::cout << "stars: " << labels << (best->best->mirrored ? " (in the mirror image)" : "") << '\n';
 }
 
 }  // namespace
@@ -73,11 +74,13 @@ void print_best_epoch(const AtlasResult& result)
 // with no file written; the exit status is then 128 + the signal's number.
 int run_sweep(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv", kChanceOption, kSeedOption}, {});
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv", kChanceOption, kSeedOption},
+                         {"mirror"});
     if (args.positional().size() != 2) throw UsageError("sweep takes a pattern file and an atlas folder");
-    const AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
-                                 setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
-                                 setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
+    AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
+                           setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
+                           setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
+    settings.mirror = args.has("mirror");
     const ChanceTestRequest chance = chance_test_options(args);
     refuse_one_file_for_both(args);
     const QString json = new_output(args, "json");

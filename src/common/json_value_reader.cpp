@@ -59,8 +59,8 @@ QJsonObject JsonValueReader::root(const QByteArray& bytes, const std::string& wh
     return document.object();
 }
 
-void JsonValueReader::check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
-                                   const std::string& versioned) const
+int JsonValueReader::check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
+                                  const std::string& versioned) const
 {
     const QJsonValue found = member(root, "", "format");
     if (!found.isString() || found.toString() != QLatin1String(format)) {
@@ -71,6 +71,7 @@ void JsonValueReader::check_format(const QJsonObject& root, const char* format, 
         fail("", "written by a newer version of the tool (" + versioned + " version " + std::to_string(read) +
                      "; this one reads version " + std::to_string(version) + ")");
     }
+    return int(read);
 }
 
 QJsonValue JsonValueReader::member(const QJsonObject& object, const std::string& where, const char* key) const
@@ -129,6 +130,12 @@ bool JsonValueReader::boolean(const QJsonValue& value, const std::string& where)
 {
     if (!value.isBool()) fail(where, "expected true or false");
     return value.toBool();
+}
+
+bool JsonValueReader::optional_boolean(const QJsonObject& object, const std::string& where, const char* key) const
+{
+    if (!object.contains(QLatin1String(key))) return false;
+    return boolean(object.value(QLatin1String(key)), json_member_path(where, key));
 }
 
 std::string JsonValueReader::text_or_null(const QJsonObject& object, const std::string& where, const char* key) const

@@ -42,9 +42,10 @@ public:
     // The "format" and "version" keys of the root: Error "not <what>
     // (\"format\" is not \"<format>\")" for another format, and "written by a
     // newer version of the tool (<versioned> version N; this one reads version
-    // M)" for a later version.
-    void check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
-                      const std::string& versioned) const;
+    // M)" for a later version. Returns the version the file says it has,
+    // for a reader that still reads earlier ones.
+    int check_format(const QJsonObject& root, const char* format, int version, const std::string& what,
+                     const std::string& versioned) const;
 
     QJsonValue member(const QJsonObject& object, const std::string& where, const char* key) const;
     QJsonObject object(const QJsonValue& value, const std::string& where) const;
@@ -57,6 +58,9 @@ public:
                      const char* expected) const;
     std::int64_t integer(const QJsonValue& value, const std::string& where, std::int64_t low, std::int64_t high) const;
     bool boolean(const QJsonValue& value, const std::string& where) const;
+    // The boolean `key` of the object at `where`, or false when the object
+    // lacks it (a key that files written before it existed do not have).
+    bool optional_boolean(const QJsonObject& object, const std::string& where, const char* key) const;
     // A text or null (read as empty); an empty text is refused, since the
     // writers write null for it.
     std::string text_or_null(const QJsonObject& object, const std::string& where, const char* key) const;

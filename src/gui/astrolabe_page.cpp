@@ -104,9 +104,11 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
       status_(new StatusRow),
       start_button_(make_button(QStringLiteral("Start"))),
       cancel_button_(make_button(QStringLiteral("Cancel"))),
-      debug_check_(new QCheckBox(QStringLiteral("Create debug file?")))
+      debug_check_(new QCheckBox(QStringLiteral("Create debug file?"))),
+      mirror_check_(new QCheckBox(QStringLiteral("Also search the mirror image")))
 {
     keep_toolkit_colours(*debug_check_);
+    keep_toolkit_colours(*mirror_check_);
     pattern_button_->setToolTip(QStringLiteral("Pattern: the pattern file (*.ptn) whose markers are searched for"));
     map_button_->setToolTip(QStringLiteral("Star map: the map file (*.map) of one epoch to search"));
     atlas_button_->setToolTip(
@@ -122,6 +124,9 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     chance_trials_->setToolTip(
         QStringLiteral("Chance test: how many random patterns (as many markers, placed at random where the pattern "
                        "lies) are searched as this one, to tell how often chance fits as well; 0 turns it off"));
+    mirror_check_->setToolTip(
+        QStringLiteral("Mirror image: also search the pattern reflected left to right, for a figure painted as "
+                       "seen from the other side or drawn as on a globe; such matches are marked \"mirrored\""));
     debug_check_->setToolTip(
         QStringLiteral("Debug file: also write debug.txt, every step of the search, in the "
                        "working folder"));
@@ -140,16 +145,17 @@ AstrolabePage::AstrolabePage(QWidget* location, App& controller)
     place(*grid, make_label(QStringLiteral("Match radius (%)")),
           {.row = 7, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     place(*grid, radius_, {.row = 7, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    place(*grid, mirror_check_, {.row = 8, .column_span = 2, .pad_above = 4, .alignment = Qt::AlignHCenter});
     place(*grid, make_label(QStringLiteral("Chance test: random patterns")),
-          {.row = 8, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+          {.row = 9, .column = 0, .pad_above = 4, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     place(*grid, chance_trials_,
-          {.row = 8, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
-    place(*grid, status_, {.row = 9, .column_span = 2, .pad_above = 10, .pad_below = 10});
+          {.row = 9, .column = 1, .pad_above = 4, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    place(*grid, status_, {.row = 10, .column_span = 2, .pad_above = 10, .pad_below = 10});
     cancel_button_->setVisible(false);
     place(*grid, side_by_side(start_button_, cancel_button_),
-          {.row = 10, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    place(*grid, debug_check_, {.row = 11, .column_span = 2, .pad_above = 10, .pad_below = 10});
-    grid->setRowStretch(12, 1);
+          {.row = 11, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    place(*grid, debug_check_, {.row = 12, .column_span = 2, .pad_above = 10, .pad_below = 10});
+    grid->setRowStretch(13, 1);
 
     connect(pattern_button_, &QPushButton::clicked, this, guarded([this] { choose_pattern(); }, *status_));
     connect(map_button_, &QPushButton::clicked, this, guarded([this] { choose_map(); }, *status_));
@@ -243,6 +249,7 @@ AstrolabePage::Inputs AstrolabePage::read_inputs() const
             read_tolerance(*dist_dev_, "Distance tolerance"),
             read_tolerance(*ang_dev_, "Angle tolerance"),
             read_radius(*radius_, "Match radius"),
+            mirror_check_->isChecked(),
             debug_check_->isChecked(),
             chosen_files_,
             std::size_t(read_whole_number(*chance_trials_, "Chance test: random patterns"))};
@@ -267,6 +274,7 @@ void AstrolabePage::calculate_astrolabe()
                           options.cancelled = [&job] { return job.stop.load(); };
                           options.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
                           options.radius_percent = in.radius_percent;
+                          options.mirror = in.mirror;
                           options.chance = {in.chance_trials, 0};
                           Astrolabe astrolabe(std::move(in.markers), in.map, in.dist_dev, in.ang_dev, in.debug,
                                               options);
@@ -295,9 +303,11 @@ void AstrolabePage::search_atlas()
                           AtlasSearchHooks hooks;
                           hooks.cancelled = [&job] { return job.stop.load(); };
                           hooks.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
+                          AtlasSettings settings{in.dist_dev, in.ang_dev, in.radius_percent};
+                          settings.mirror = in.mirror;
                           const AtlasResult result = run_atlas_search(
-                              {in.files.pattern, std::move(in.markers), in.files.image}, folder,
-                              {in.dist_dev, in.ang_dev, in.radius_percent}, hooks, {in.chance_trials, 0});
+                              {in.files.pattern, std::move(in.markers), in.files.image}, folder, settings, hooks,
+                              {in.chance_trials, 0});
                           const AtlasResultFiles written =
                               write_atlas_result_pair(result, working_dir, QDate::currentDate());
                           bridge.run([&] { controller_.show_atlas(written.json, result); });

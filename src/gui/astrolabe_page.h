@@ -27,6 +27,7 @@ class StatusRow;
 // while the status row shows a moving bar, until "Complete!" (or a red
 // message when the search fails). Beside the tolerances, the match radius of
 // the verified matcher (percent of the pattern's size, 5 by default), and
+// whether it also searches the pattern's mirror image (off by default);
 // below it the number of random patterns of the chance test (0, the
 // default, turns it off; its seed is 0), which the search's progress bar
 // and Cancel also cover. The
@@ -72,6 +73,7 @@ public:
     // Beside Start while a job runs, hidden otherwise.
     QPushButton* cancel_button() const { return cancel_button_; }
     QCheckBox* debug_check() const { return debug_check_; }
+    QCheckBox* mirror_check() const { return mirror_check_; }
 
 private:
     struct Inputs {
@@ -80,6 +82,7 @@ private:
         double dist_dev;
         double ang_dev;
         double radius_percent;
+        bool mirror;
         bool debug;
         SearchInputs files;
         std::size_t chance_trials = 0;
@@ -105,6 +108,7 @@ private:
     QPushButton* start_button_;
     QPushButton* cancel_button_;
     QCheckBox* debug_check_;
+    QCheckBox* mirror_check_;
     SearchInputs chosen_files_;            // the pattern and map files behind `markers` and `map`
     std::optional<QImage> pattern_image_;  // the chosen pattern's image, shown with its results
 };

@@ -32,6 +32,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace orvane {
 
 namespace {
@@ -49,8 +51,8 @@ const FileType result_files{"Results", "*.json"};
 const FileType image_files{"Images", "*.png *.svg"};
 const FileType stellarium_files{"Stellarium scripts", "*.ssc"};
 
-const QStringList columns{"Rank", "Fit", "Diff_d", "Diff_a", "Stars"};
-enum Column { RankColumn, FitColumn, DiffDColumn, DiffAColumn, StarsColumn };
+const QStringList columns{"Rank", "Chance", "Fit", "Diff_d", "Diff_a", "Stars"};
+enum Column { RankColumn, ChanceColumn, FitColumn, DiffDColumn, DiffAColumn, StarsColumn };
 
 QString no_result_text()
 {
@@ -144,8 +146,9 @@ QString with_chance_note(const QString& note, const std::optional<ChanceTestReco
 QString radius_text(const SidecarSettings& settings)
 {
     if (!settings.radius_percent) return {};
-    return QStringLiteral("Match radius: %1% of the pattern's size")
-        .arg(QString::number(*settings.radius_percent, 'g', QLocale::FloatingPointShortest));
+    return QStringLiteral("Match radius: %1% of the pattern's size%2")
+        .arg(QString::number(*settings.radius_percent, 'g', QLocale::FloatingPointShortest),
+             settings.mirror ? QStringLiteral("; the mirror image searched too") : QString());
 }
 
 // The fit's rms as a percentage of the pattern's size; "—" without a fit.
@@ -153,6 +156,41 @@ QString fit_text(const SidecarCandidate& candidate)
 {
     if (!candidate.fit) return QStringLiteral("—");
     return QString::number(candidate.fit->rms_fraction * 100, 'f', 1) + QStringLiteral(" %");
+}
+
+// A whole number in Unicode superscript digits and minus: "⁻¹⁴".
+QString superscript(double whole)
+{
+    static const QString digits = QStringLiteral("⁰¹²³⁴⁵⁶⁷⁸⁹");
+    QString raised;
+    for (const QChar c : QString::number(whole, 'f', 0)) {
+        if (c == QLatin1Char('-')) {
+            raised += QStringLiteral("⁻");
+        } else {
+            raised += c.isDigit() ? digits[c.digitValue()] : c;  // only digits, but for a value no reader takes
+        }
+    }
+    return raised;
+}
+
+// The chance count E as a power of ten, log10 E rounded to the nearest
+// whole number: "10⁻¹⁴"; empty without one (the specified rankings, a
+// version 1 file).
+QString chance_text(const SidecarCandidate& candidate)
+{
+    if (!candidate.chance) return {};
+    const double rounded = std::round(candidate.chance->log10_expected);
+    return QStringLiteral("10") + superscript(rounded == 0 ? 0.0 : rounded);
+}
+
+// What E means, in words, for the chance cell's tooltip.
+QString chance_tooltip(const SidecarCandidate& candidate)
+{
+    if (!candidate.chance) return {};
+    return QStringLiteral(
+               "About %1 groups as bright, as compact and as well fitted as this one would turn up by chance among "
+               "this map's stars (a ranking score: the chance test gives the p-value).\nlog10 E = %2")
+        .arg(chance_text(candidate), QString::number(candidate.chance->log10_expected, 'f', 2));
 }
 
 // A score of the specified search to four decimals; "—" in the verified
@@ -167,17 +205,19 @@ QString star_text(const SidecarStar& star)
     return star.hip ? QString::fromStdString(star.label) : QStringLiteral("—");
 }
 
+// A candidate of the mirror image starts with "mirrored: ".
 QString stars_text(const SidecarCandidate& candidate)
 {
     QStringList labels;
     for (const SidecarStar& star : candidate.stars) labels << star_text(star);
-    return labels.join(QStringLiteral(", "));
+    return (candidate.mirrored ? QStringLiteral("mirrored: ") : QString()) + labels.join(QStringLiteral(", "));
 }
 
 // One star a line, by marker: the cell's tooltip.
 QString stars_tooltip(const SidecarCandidate& candidate)
 {
     QStringList lines;
+    if (candidate.mirrored) lines << QStringLiteral("Found in the mirror image (the pattern reflected left to right)");
     for (const SidecarStar& star : candidate.stars) {
         lines << QString::fromStdString(star.marker) + QStringLiteral(": ") + star_text(star);
     }
@@ -458,6 +498,9 @@ void ResultsPage::fill_table()
     for (int row = 0; row < int(candidates.size()); ++row) {
         const SidecarCandidate& candidate = candidates[std::size_t(row)];
         table_->setItem(row, RankColumn, cell(QString::number(candidate.rank)));
+        QTableWidgetItem* chance = cell(chance_text(candidate));
+        chance->setToolTip(chance_tooltip(candidate));
+        table_->setItem(row, ChanceColumn, chance);
         table_->setItem(row, FitColumn, cell(fit_text(candidate)));
         table_->setItem(row, DiffDColumn, cell(score_text(candidate.diff_d)));
         table_->setItem(row, DiffAColumn, cell(score_text(candidate.diff_a)));

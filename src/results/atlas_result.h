@@ -21,6 +21,9 @@ struct AtlasSettings {
     // The limits the verified matcher accepted by: none in a file written
     // before they were recorded.
     std::optional<VerifiedLimits> verified_limits = VerifiedLimits{};
+    // The verified matcher also searched the mirror image of the pattern;
+    // false in a file written before the setting existed.
+    bool mirror = false;
 
     friend bool operator==(const AtlasSettings&, const AtlasSettings&) = default;
 };
@@ -39,7 +42,7 @@ struct AtlasEpoch {
     std::string map;                       // the map file's name
     std::size_t complete_records = 0;      // the specified search's complete records
     std::size_t candidates = 0;            // the verified matcher's accepted candidates
-    std::optional<SidecarCandidate> best;  // its first candidate (rank 1); none when it accepted none
+    std::optional<SidecarCandidate> best;  // its first candidate (rank 1, the least E); none when it accepted none
     std::size_t cut_pairs = 0;             // its pairs cut short (VerifiedMatches::cut_pairs)
 
     friend bool operator==(const AtlasEpoch&, const AtlasEpoch&) = default;
@@ -74,8 +77,23 @@ struct AtlasResult {
     friend bool operator==(const AtlasResult&, const AtlasResult&) = default;
 };
 
-// The epoch whose best candidate has the smallest rms_fraction (the first
-// of equals in epoch order); none when no epoch has a candidate.
+// Whether every epoch's best candidate carries its chance count: true of
+// every result of this version, false of one read from a file written
+// before the count existed (a version 1 atlas result), which best_epoch
+// and the epoch curve then judge by rms_fraction.
+bool bests_have_chance_counts(const AtlasResult& result);
+
+// What best_epoch compares an epoch by, lower being better: its best
+// candidate's log10 E when `by_chance` (bests_have_chance_counts), else its
+// rms_fraction; none for an epoch without a candidate (or without that
+// number).
+std::optional<double> best_epoch_score(const AtlasEpoch& epoch, bool by_chance);
+
+// The epoch whose best candidate has the smallest chance count log10 E
+// (the first of equals in epoch order); none when no epoch has a candidate.
+// A result read from a file written before chance counts existed (a best
+// without one) has no E to compare: its best epoch is the one of the
+// smallest rms_fraction, as it was then.
 const AtlasEpoch* best_epoch(const AtlasResult& result);
 
 }  // namespace orvane

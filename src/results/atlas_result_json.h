@@ -12,13 +12,16 @@
 
 namespace orvane {
 
-// The outputs of an atlas search ("orvane-atlas-result", version 1): the
+// The outputs of an atlas search ("orvane-atlas-result", version 2): the
 // JSON record (every input with its SHA-256, the settings and each epoch's
 // counts and best candidate in the sidecar's candidate form) and the CSV
 // table of the epochs for spreadsheets. Layouts in docs/file-formats.md;
 // later versions add keys, never rename these.
 inline constexpr const char* kAtlasResultFormat = "orvane-atlas-result";
-inline constexpr int kAtlasResultVersion = 1;
+inline constexpr int kAtlasResultVersion = 2;
+// The first version whose best candidates carry their chance count (and
+// are the first by it); version 1 files still open, without it.
+inline constexpr int kFirstAtlasResultVersionWithChance = 2;
 // Larger files are refused before they are read: 121 epochs of even a
 // thousand markers stay far below it.
 inline constexpr std::int64_t kMaxAtlasResultBytes = 64 * 1024 * 1024;
@@ -34,15 +37,17 @@ inline constexpr std::size_t kMaxAtlasEpochs = std::size_t{kRigorousModelLastYbp
 std::string atlas_result_json(const AtlasResult& result);
 
 // The CSV table (RFC 4180, CRLF line ends): the header
-// "ybp,complete_records,candidates,best_rms_fraction,best_labels,best_hips"
+// "ybp,complete_records,candidates,best_rms_fraction,best_labels,best_hips,best_log10_expected"
 // and a row per epoch in epoch order. The best candidate's star labels and
 // HIP numbers, in marker order, are joined with ";" inside one quoted
-// field each; the three best_ fields are empty for an epoch without one.
+// field each; the four best_ fields are empty for an epoch without one
+// (and best_log10_expected for a best without a chance count).
 std::string atlas_result_csv(const AtlasResult& result);
 
-// Reads an atlas result strictly: every key of version 1 present with its
-// type (but "atlas.model", absent from files written before it existed,
-// which then read as classic); the markers "1" to "N" in order; an epoch per map read, in the
+// Reads an atlas result strictly: every key of its version present with its
+// type (a version 1 file's best candidates have no "chance"; "atlas.model"
+// is absent from files written before it existed, which then read as
+// classic); the markers "1" to "N" in order; an epoch per map read, in the
 // order of atlas.maps and naming the same file, at non-decreasing epochs;
 // a best candidate (rank 1, in the verified ranking's form, read as the
 // sidecar reads a candidate) exactly when the epoch has candidates; at most

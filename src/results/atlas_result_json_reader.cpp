@@ -19,14 +19,15 @@ public:
 
     AtlasResult document(const QJsonObject& root) const
     {
-        check_format(root, kAtlasResultFormat, kAtlasResultVersion, "an atlas result file", "atlas result file");
+        const bool with_chance = check_format(root, kAtlasResultFormat, kAtlasResultVersion, "an atlas result file",
+                                              "atlas result file") >= kFirstAtlasResultVersionWithChance;
         AtlasResult result;
         result.tool = read_tool(*this, root);
         result.created = text(member(root, "", "created"), "created");
         result.pattern = read_sidecar_pattern(*this, object(member(root, "", "pattern"), "pattern"));
         atlas(object(member(root, "", "atlas"), "atlas"), result);
         result.settings = settings(object(member(root, "", "settings"), "settings"));
-        epochs(array(member(root, "", "epochs"), "epochs"), result);
+        epochs(array(member(root, "", "epochs"), "epochs"), result, with_chance);
         skipped(array(member(root, "", "skipped"), "skipped"), result);
         result.chance_test = read_chance_test(*this, root);
         return result;
@@ -69,10 +70,12 @@ private:
         return {read_search_setting(*this, object, "dist_dev", checked_tolerance),
                 read_search_setting(*this, object, "ang_dev", checked_tolerance),
                 read_search_setting(*this, object, "radius_percent", checked_radius),
-                read_verified_limits(*this, object)};
+                read_verified_limits(*this, object), optional_boolean(object, "settings", "mirror")};
     }
 
-    AtlasEpoch epoch(const QJsonObject& object, const std::string& where, const MarkerTable& markers) const
+    // `with_chance`: the file's version gives each best candidate its chance count.
+    AtlasEpoch epoch(const QJsonObject& object, const std::string& where, const MarkerTable& markers,
+                     bool with_chance) const
     {
         AtlasEpoch epoch;
         epoch.ybp = int(integer(member(object, where, "ybp"), where + ".ybp", kIntMin, kIntMax));
@@ -88,14 +91,14 @@ private:
                                                         : "expected the first candidate of the epoch");
         }
         if (!best.isNull()) {
-            epoch.best =
-                read_sidecar_candidate(*this, this->object(best, where + ".best"), where + ".best", 1, markers, true);
+            epoch.best = read_sidecar_candidate(*this, this->object(best, where + ".best"), where + ".best", 1, markers,
+                                                true, with_chance);
         }
         return epoch;
     }
 
     // An epoch per map, in the maps' order, at non-decreasing epochs.
-    void epochs(const QJsonArray& list, AtlasResult& result) const
+    void epochs(const QJsonArray& list, AtlasResult& result, bool with_chance) const
     {
         check_epoch_count(list, "epochs");
         if (std::size_t(list.size()) != result.maps.size()) {
@@ -105,7 +108,7 @@ private:
         result.epochs.reserve(result.maps.size());
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::string at = json_item("epochs", i);
-            result.epochs.push_back(epoch(object(list[i], at), at, result.pattern.markers));
+            result.epochs.push_back(epoch(object(list[i], at), at, result.pattern.markers, with_chance));
             const AtlasEpoch& read = result.epochs.back();
             if (read.map != result.maps[std::size_t(i)].file) {
                 fail(at + ".map",

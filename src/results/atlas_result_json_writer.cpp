@@ -47,14 +47,10 @@ void write_settings(JsonWriter& json, const AtlasSettings& settings)
     write_finite_number(json, "dist_dev", settings.dist_dev);
     write_finite_number(json, "ang_dev", settings.ang_dev);
     write_finite_number(json, "radius_percent", settings.radius_percent);
+    json.key("mirror");
+    json.value(settings.mirror);
     write_verified_limits(json, settings.verified_limits);
     json.end_object();
-}
-
-void write_count(JsonWriter& json, const char* key, std::size_t count)
-{
-    json.key(key);
-    json.value(static_cast<std::int64_t>(count));
 }
 
 void write_epoch(JsonWriter& json, const AtlasEpoch& epoch)
@@ -101,12 +97,12 @@ std::string csv_row(const AtlasEpoch& epoch)
 {
     std::string row = std::to_string(epoch.ybp) + ',' + std::to_string(epoch.complete_records) + ',' +
                       std::to_string(epoch.candidates) + ',';
-    if (!epoch.best) return row + ",,";
+    if (!epoch.best) return row + ",,,";
     row += (epoch.best->fit ? format_double(epoch.best->fit->rms_fraction) : std::string()) + ',';
     row += quoted(joined(epoch.best->stars, [](const SidecarStar& star) { return star.label; })) + ',';
-    return row + quoted(joined(epoch.best->stars, [](const SidecarStar& star) {
-               return star.hip ? std::to_string(*star.hip) : std::string();
-           }));
+    row += quoted(joined(epoch.best->stars,
+                         [](const SidecarStar& star) { return star.hip ? std::to_string(*star.hip) : std::string(); }));
+    return row + ',' + (epoch.best->chance ? format_double(epoch.best->chance->log10_expected) : std::string());
 }
 
 }  // namespace
@@ -141,7 +137,7 @@ std::string atlas_result_json(const AtlasResult& result)
 
 std::string atlas_result_csv(const AtlasResult& result)
 {
-    std::string csv = "ybp,complete_records,candidates,best_rms_fraction,best_labels,best_hips\r\n";
+    std::string csv = "ybp,complete_records,candidates,best_rms_fraction,best_labels,best_hips,best_log10_expected\r\n";
     for (const AtlasEpoch& epoch : result.epochs) csv += csv_row(epoch) + "\r\n";
     return csv;
 }

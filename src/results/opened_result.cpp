@@ -198,7 +198,7 @@ OpenedResult open_atlas_epoch(const QString& atlas_path, const AtlasResult& atla
         atlas.pattern,
         SidecarMap{map_file, chosen.ybp, series.latitude, series.mag_limit, series.neighbours, series.model},
         SidecarSettings{atlas.settings.dist_dev, atlas.settings.ang_dev, false, atlas.settings.radius_percent,
-                        atlas.settings.verified_limits},
+                        atlas.settings.verified_limits, atlas.settings.mirror},
         {},
         {},
         std::vector<SidecarCandidate>{*chosen.best},

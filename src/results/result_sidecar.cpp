@@ -77,7 +77,10 @@ SidecarCandidate verified_sidecar_candidate(const Map& map, const MarkerTable& m
                                             const VerifiedCandidate& candidate, int rank)
 {
     const MarkerStars stars(candidate.stars.begin(), candidate.stars.end());
-    return candidate_of(map, markers, rank, stars, candidate.fit);
+    SidecarCandidate entry = candidate_of(map, markers, rank, stars, candidate.fit);
+    entry.mirrored = candidate.mirrored;
+    entry.chance = candidate.chance;
+    return entry;
 }
 
 ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs, const std::string& created)
@@ -91,7 +94,8 @@ ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs,
         SidecarMap{inputs.map, result.map->ybp, series.latitude, series.mag_limit, series.neighbours, series.model},
         SidecarSettings{settings.dist_dev, settings.ang_dev, settings.debug,
                         result.verified ? settings.radius_percent : std::nullopt,
-                        result.verified ? std::optional<VerifiedLimits>(VerifiedLimits{}) : std::nullopt},
+                        result.verified ? std::optional<VerifiedLimits>(VerifiedLimits{}) : std::nullopt,
+                        result.verified && settings.mirror},
         ranking_of(result, result.by_distance),
         ranking_of(result, result.by_angle),
         verified_ranking_of(result),

@@ -7,6 +7,7 @@
 #include "pattern/marker_table.h"
 #include "search/geometry/candidate_fit.h"
 #include "search/search_result.h"
+#include "search/verified/chance_count.h"
 #include "search/verified/group_acceptance.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@
 
 namespace orvane {
 
-// The JSON sidecar of a search ("orvane-result", version 1): the durable
+// The JSON sidecar of a search ("orvane-result", version 2): the durable
 // record of what was searched and what was found, written beside the text
 // result file under the same name with ".json". Its layout is documented in
 // docs/file-formats.md; later versions add keys, never rename these.
@@ -60,6 +61,15 @@ struct SidecarCandidate {
     std::optional<double> diff_a;
     std::optional<SidecarFit> fit;
     std::vector<SidecarStar> stars;  // one per marker, in marker-table order
+    // The verified matcher's chance count of the group (chance_count.h);
+    // none in the specified rankings and in files written before it existed.
+    std::optional<ChanceCount> chance = std::nullopt;
+    // A verified candidate found in the pattern's mirror image: its fit is
+    // to the markers reflected left to right, and it is drawn through
+    // fitted_sky_to_canvas(..., mirrored = true). The stars' x, y stay the
+    // markers' own. Always false in the specified rankings, and in a file
+    // written before the key existed.
+    bool mirrored = false;
 
     friend bool operator==(const SidecarCandidate&, const SidecarCandidate&) = default;
 };
@@ -126,6 +136,9 @@ struct SidecarSettings {
     // recorded (whose matcher allowed groups up to 90 degrees wide and
     // residuals up to the radius alone).
     std::optional<VerifiedLimits> verified_limits = std::nullopt;
+    // The verified matcher also searched the mirror image; only meaningful
+    // beside radius_percent, and false in a file written before the key.
+    bool mirror = false;
 
     friend bool operator==(const SidecarSettings&, const SidecarSettings&) = default;
 };
@@ -180,7 +193,7 @@ ResultSidecar sidecar_of(const SearchResult& result, const SearchInputs& inputs,
 
 // A candidate of the verified matcher on `map` in the sidecar's form, at
 // place `rank` of its ranking: its stars named, their positions at the
-// epoch and its fit.
+// epoch, its fit and its chance count.
 SidecarCandidate verified_sidecar_candidate(const Map& map, const MarkerTable& markers,
                                             const VerifiedCandidate& candidate, int rank);
 

@@ -15,7 +15,10 @@ namespace orvane {
 // lists them, indented two spaces a level, UTF-8, doubles in their shortest
 // round-trip text. Equal sidecars give equal bytes.
 inline constexpr const char* kSidecarFormat = "orvane-result";
-inline constexpr int kSidecarVersion = 1;
+inline constexpr int kSidecarVersion = 2;
+// The first version whose candidates carry "chance" (the verified
+// ranking ordered by it); version 1 files still open, without it.
+inline constexpr int kFirstSidecarVersionWithChance = 2;
 // Sidecars larger than this are refused before they are read: 60 candidates
 // of even a thousand markers stay far below it.
 inline constexpr std::int64_t kMaxSidecarBytes = 64 * 1024 * 1024;
@@ -27,12 +30,11 @@ inline constexpr std::size_t kMaxStarLabelCharacters = 256;
 // Throws Error when a number of the sidecar is not finite (JSON has none).
 std::string sidecar_json(const ResultSidecar& sidecar);
 
-// Reads a sidecar document strictly: every key of version 1 present with
-// its type, at most kRankingLength candidates a ranking, ranks 1, 2, ...,
-// marker ids "1" to "N" in order and one star per marker at its marker's
-// x, y, and the star fields null exactly when the marker found no star.
-// Only what a search writes is taken: "tool" as "orvane 0.1.0" (or "orvane
-// 0.1"), a path with its SHA-256 or neither, an image of at most
+// Reads a sidecar document strictly: every key of its version present with
+// its type (a version 1 file's candidates have no "chance"), at most
+// kRankingLength candidates a ranking, ranks 1, 2, ..., marker ids "1" to "N" in order and one star per marker at its
+// marker's x, y, and the star fields null exactly when the marker found no star. Only what a search writes is taken:
+// "tool" as "orvane 0.1.0" (or "orvane 0.1"), a path with its SHA-256 or neither, an image of at most
 // kMaxPatternImageSide a side, the settings the search accepts
 // (checked_tolerance, checked_radius), HIP numbers from 1, labels of at
 // most kMaxStarLabelCharacters, positions in [0, 360] and [-90, 90], residuals
@@ -41,7 +43,11 @@ std::string sidecar_json(const ResultSidecar& sidecar);
 // and the radius (settings.radius_percent, in (0, 50]) are present together
 // or not at all (sidecars written before the verified matcher); in that
 // ranking the scores are null and every candidate has its fit and a star
-// for every marker. The matcher's acceptance limits
+// for every marker, and its "chance" object (a finite log10_expected and
+// faintest_mag, group_radius_deg in [0, 180], largest_residual_deg and
+// density_per_sq_deg above 0, stars_as_bright and map_stars whole numbers
+// from 0 to 2^53, stars_as_bright at most map_stars), null in the other
+// rankings. The matcher's acceptance limits
 // (settings.max_group_radius_deg in (0, 90], settings.max_residual_rule)
 // come both or neither, and only beside the radius (sidecars written before
 // they were recorded lack them). Keys it does not know are ignored (later versions add

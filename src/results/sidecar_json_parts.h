@@ -21,6 +21,8 @@ class JsonWriter;
 void write_sidecar_pattern(JsonWriter& json, const SidecarPattern& pattern);
 // One candidate as an element of the open list (or a member's value after its key).
 void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate);
+// `"key": count` as a member of the open object.
+void write_count(JsonWriter& json, const char* key, std::size_t count);
 // `"verified_cut_pairs": count` as a member of the open object.
 void write_cut_pairs(JsonWriter& json, std::size_t count);
 // `"max_group_radius_deg": ..., "max_residual_rule": ...` as members of the
@@ -57,8 +59,12 @@ SidecarPattern read_sidecar_pattern(const JsonValueReader& reader, const QJsonOb
 PositionModel read_position_model(const JsonValueReader& reader, const QJsonObject& object, const std::string& where);
 // A candidate at `where` ("epochs[3].best"): its rank must be `rank`, one
 // star per marker of `markers`; `verified`: the verified matcher's form
-// (no scores, a fit and a star for every marker).
+// (no scores, a fit and a star for every marker); `with_chance`: the
+// file's version records chance counts, so the candidate's "chance" is
+// required (an object in the verified form, null otherwise); without it the
+// key may be absent (a file of an earlier version).
 SidecarCandidate read_sidecar_candidate(const JsonValueReader& reader, const QJsonObject& candidate,
-                                        const std::string& where, int rank, const MarkerTable& markers, bool verified);
+                                        const std::string& where, int rank, const MarkerTable& markers, bool verified,
+                                        bool with_chance);
 
 }  // namespace orvane

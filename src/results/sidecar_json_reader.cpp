@@ -40,6 +40,12 @@ bool is_positive(double value)
     return value > 0;
 }
 
+// A star's angle from its group's centre, degrees.
+bool is_angle_from_a_centre(double value)
+{
+    return value >= 0 && value <= 180;
+}
+
 bool is_rotation(double value)
 {
     return value > -180 && value <= 180;
@@ -69,7 +75,8 @@ public:
 
     ResultSidecar document(const QJsonObject& root) const
     {
-        check_format(root, kSidecarFormat, kSidecarVersion, "a search result file", "result file");
+        const bool with_chance = check_format(root, kSidecarFormat, kSidecarVersion, "a search result file",
+                                              "result file") >= kFirstSidecarVersionWithChance;
         ResultSidecar sidecar;
         sidecar.tool = read_tool(*this, root);
         sidecar.created = text(member(root, "", "created"), "created");
@@ -77,10 +84,10 @@ public:
         sidecar.map = map(object(member(root, "", "map"), "map"));
         sidecar.settings = settings(object(member(root, "", "settings"), "settings"));
         const QJsonObject rankings = object(member(root, "", "rankings"), "rankings");
-        sidecar.by_distance = ranking(rankings, "rankings", "distance", sidecar.pattern.markers, false);
-        sidecar.by_angle = ranking(rankings, "rankings", "angle", sidecar.pattern.markers, false);
+        sidecar.by_distance = ranking(rankings, "rankings", "distance", sidecar.pattern.markers, false, with_chance);
+        sidecar.by_angle = ranking(rankings, "rankings", "angle", sidecar.pattern.markers, false, with_chance);
         if (rankings.contains(QLatin1String("verified"))) {
-            sidecar.by_verified = ranking(rankings, "rankings", "verified", sidecar.pattern.markers, true);
+            sidecar.by_verified = ranking(rankings, "rankings", "verified", sidecar.pattern.markers, true, with_chance);
         }
         // Both come from the verified matcher, or neither (a sidecar written before it).
         if (sidecar.by_verified.has_value() != sidecar.settings.radius_percent.has_value()) {
@@ -164,6 +171,10 @@ public:
         if (object.contains(QLatin1String("radius_percent"))) {
             settings.radius_percent = read_search_setting(*this, object, "radius_percent", checked_radius);
         }
+        settings.mirror = optional_boolean(object, "settings", "mirror");
+        if (settings.mirror && !settings.radius_percent) {
+            fail("settings.mirror", "expected only beside settings.radius_percent");
+        }
         settings.verified_limits = read_verified_limits(*this, object);
         return settings;
     }
@@ -237,8 +248,42 @@ public:
         candidate.diff_a = number(member(object, where, "diff_a"), where + ".diff_a");
     }
 
+    // The verified matcher's chance count: an object in the verified
+    // ranking, null in the specified ones. `required`: the file's version
+    // has it; files of earlier versions lack the key.
+    std::optional<ChanceCount> chance(const QJsonObject& object, const std::string& where, bool verified,
+                                      bool required) const
+    {
+        if (!required && !object.contains(QLatin1String("chance"))) return std::nullopt;
+        const std::string path = json_member_path(where, "chance");
+        const QJsonValue value = member(object, where, "chance");
+        if (!verified) {
+            if (!value.isNull()) fail(path, "expected null outside the verified ranking");
+            return std::nullopt;
+        }
+        const QJsonObject chance = this->object(value, path);
+        const auto bounded = [&](const char* key, bool (*accepts)(double), const char* expected) {
+            return number_in(member(chance, path, key), json_member_path(path, key), accepts, expected);
+        };
+        const auto count = [&](const char* key) {
+            return std::size_t(integer(member(chance, path, key), json_member_path(path, key), 0, kMaxCount));
+        };
+        ChanceCount read;
+        read.log10_expected = number(member(chance, path, "log10_expected"), path + ".log10_expected");
+        read.faintest_mag = number(member(chance, path, "faintest_mag"), path + ".faintest_mag");
+        read.group_radius_deg = bounded("group_radius_deg", is_angle_from_a_centre, "a number from 0 to 180");
+        read.largest_residual_deg = bounded("largest_residual_deg", is_positive, "a number above 0");
+        read.density_per_sq_deg = bounded("density_per_sq_deg", is_positive, "a number above 0");
+        read.stars_as_bright = count("stars_as_bright");
+        read.map_stars = count("map_stars");
+        if (read.stars_as_bright > read.map_stars) {
+            fail(path + ".stars_as_bright", "expected at most map_stars (" + std::to_string(read.map_stars) + ")");
+        }
+        return read;
+    }
+
     SidecarCandidate candidate(const QJsonObject& object, const std::string& where, int rank,
-                               const MarkerTable& markers, bool verified) const
+                               const MarkerTable& markers, bool verified, bool with_chance) const
     {
         SidecarCandidate candidate;
         candidate.rank = int(integer(member(object, where, "rank"), where + ".rank", 1, kIntMax));
@@ -246,6 +291,9 @@ public:
         scores(object, where, verified, candidate);
         candidate.fit = fit(member(object, where, "fit"), where + ".fit");
         if (verified && !candidate.fit) fail(where + ".fit", "expected an object in the verified ranking");
+        candidate.mirrored = optional_boolean(object, where, "mirrored");
+        if (candidate.mirrored && !verified) fail(where + ".mirrored", "expected only in the verified ranking");
+        candidate.chance = chance(object, where, verified, with_chance);
         const QJsonArray stars = array(member(object, where, "stars"), where + ".stars");
         if (std::size_t(stars.size()) != markers.size()) {
             fail(where + ".stars", "expected one star per marker (" + std::to_string(markers.size()) + "), not " +
@@ -279,9 +327,10 @@ private:
         return number_in(value, json_member_path(where, key), accepts, expected);
     }
 
-    // `verified`: the verified matcher's ranking, whose candidates have no scores.
+    // `verified`: the verified matcher's ranking, whose candidates have no
+    // scores; `with_chance`: the file's version has chance counts.
     std::vector<SidecarCandidate> ranking(const QJsonObject& rankings, const std::string& where, const char* key,
-                                          const MarkerTable& markers, bool verified) const
+                                          const MarkerTable& markers, bool verified, bool with_chance) const
     {
         const std::string path = json_member_path(where, key);
         const QJsonArray list = array(member(rankings, where, key), path);
@@ -292,7 +341,7 @@ private:
         ranking.reserve(std::size_t(list.size()));
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::string at = json_item(path, i);
-            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers, verified));
+            ranking.push_back(candidate(object(list[i], at), at, int(i) + 1, markers, verified, with_chance));
         }
         return ranking;
     }
@@ -367,9 +416,10 @@ PositionModel read_position_model(const JsonValueReader& reader, const QJsonObje
 }
 
 SidecarCandidate read_sidecar_candidate(const JsonValueReader& reader, const QJsonObject& candidate,
-                                        const std::string& where, int rank, const MarkerTable& markers, bool verified)
+                                        const std::string& where, int rank, const MarkerTable& markers, bool verified,
+                                        bool with_chance)
 {
-    return SidecarParser(reader.file_name()).candidate(candidate, where, rank, markers, verified);
+    return SidecarParser(reader.file_name()).candidate(candidate, where, rank, markers, verified, with_chance);
 }
 
 ResultSidecar parse_sidecar(const QByteArray& bytes, const QString& file_name)

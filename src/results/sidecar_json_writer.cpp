@@ -53,7 +53,10 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     write_finite_number(json, "dist_dev", settings.dist_dev);
     write_finite_number(json, "ang_dev", settings.ang_dev);
     field(json, "debug", settings.debug);
-    if (settings.radius_percent) write_finite_number(json, "radius_percent", *settings.radius_percent);
+    if (settings.radius_percent) {
+        write_finite_number(json, "radius_percent", *settings.radius_percent);
+        field(json, "mirror", settings.mirror);
+    }
     write_verified_limits(json, settings.verified_limits);
     json.end_object();
 }
@@ -67,10 +70,15 @@ void write_verified_limits(JsonWriter& json, const std::optional<VerifiedLimits>
     field(json, "max_residual_rule", limits->max_residual_rule);
 }
 
+void write_count(JsonWriter& json, const char* key, std::size_t count)
+{
+    json.key(key);
+    json.value(static_cast<std::int64_t>(count));
+}
+
 void write_cut_pairs(JsonWriter& json, std::size_t count)
 {
-    json.key("verified_cut_pairs");
-    json.value(static_cast<std::int64_t>(count));
+    write_count(json, "verified_cut_pairs", count);
 }
 
 namespace {
@@ -117,6 +125,26 @@ void write_fit(JsonWriter& json, const std::optional<SidecarFit>& fit)
     write_finite_number(json, "rms_fraction", fit->rms_fraction);
     write_finite_number(json, "deg_per_100px", fit->deg_per_100px);
     write_finite_number(json, "rotation_deg", fit->rotation_deg);
+    json.end_object();
+}
+
+// Every input of the chance count, so that a reader can recompute E (k is
+// the map's neighbours); null for a candidate without one.
+void write_chance(JsonWriter& json, const std::optional<ChanceCount>& chance)
+{
+    json.key("chance");
+    if (!chance) {
+        json.null();
+        return;
+    }
+    json.begin_object();
+    write_finite_number(json, "log10_expected", chance->log10_expected);
+    write_finite_number(json, "faintest_mag", chance->faintest_mag);
+    write_finite_number(json, "group_radius_deg", chance->group_radius_deg);
+    write_finite_number(json, "largest_residual_deg", chance->largest_residual_deg);
+    write_finite_number(json, "density_per_sq_deg", chance->density_per_sq_deg);
+    write_count(json, "stars_as_bright", chance->stars_as_bright);
+    write_count(json, "map_stars", chance->map_stars);
     json.end_object();
 }
 
@@ -183,6 +211,9 @@ void write_sidecar_candidate(JsonWriter& json, const SidecarCandidate& candidate
     optional_number(json, "diff_d", candidate.diff_d.has_value(), candidate.diff_d.value_or(0));
     optional_number(json, "diff_a", candidate.diff_a.has_value(), candidate.diff_a.value_or(0));
     write_fit(json, candidate.fit);
+    write_chance(json, candidate.chance);
+    // The verified form (no scores) says whether the mirror image found it.
+    if (!candidate.matches) field(json, "mirrored", candidate.mirrored);
     json.key("stars");
     json.begin_array();
     for (const SidecarStar& star : candidate.stars) write_star(json, star);

@@ -109,9 +109,9 @@ void Astrolabe::calculate()
     calculated_ = true;
     const QDateTime created = options_.created.isNull() ? QDateTime::currentDateTimeUtc() : options_.created;
     try {
-        const SearchSettings settings{dist_dev,           ang_dev,          debug_bool,
-                                      options_.method,    options_.threads, options_.radius_percent,
-                                      options_.cancelled, options_.progress};
+        const SearchSettings settings{dist_dev,           ang_dev,           debug_bool,
+                                      options_.method,    options_.threads,  options_.radius_percent,
+                                      options_.cancelled, options_.progress, options_.mirror};
         result = run_search(markers, SearchPattern::from_tables(normd_markers, norma_markers), starmap, settings,
                             [this](const std::string& text) { write_debug(text); });
     } catch (const Cancelled&) {
@@ -146,6 +146,7 @@ std::optional<ChanceTestRecord> Astrolabe::chance_test() const
     const VerifiedSettings settings{.radius_percent = *options_.radius_percent,
                                     .threads = options_.threads,
                                     .method = VerifiedMethod::Fast,
+                                    .mirror = options_.mirror,
                                     .cancelled = options_.cancelled,
                                     .progress = {}};
     const std::string name = options_.inputs.pattern.path.empty() ? "the pattern" : options_.inputs.pattern.path;

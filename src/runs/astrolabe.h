@@ -38,6 +38,9 @@ struct AstrolabeOptions {
     // The verified matcher's radius, percent of the pattern's RMS radius;
     // none: the specified search alone (no verified ranking in the sidecar).
     std::optional<double> radius_percent = kDefaultMatchRadiusPercent;
+    // The verified matcher also searches the mirror image (only with a
+    // radius); the specified search and the result file never do.
+    bool mirror = false;
     // The files the search was given, for its sidecar; empty: given as data.
     SearchInputs inputs = {};
     // The time of the search the sidecar records; null: the time calculate() starts.

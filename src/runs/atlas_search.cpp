@@ -104,6 +104,7 @@ public:
           verified_{.radius_percent = settings.radius_percent,
                     .threads = hooks.threads,
                     .method = VerifiedMethod::Fast,
+                    .mirror = settings.mirror,
                     .cancelled = hooks.cancelled,
                     .progress = {}},
           hooks_(hooks)

@@ -90,8 +90,10 @@ void add_candidates(SearchResult& result)
 VerifiedSettings verified_settings(const SearchResult& result)
 {
     const SearchSettings& settings = result.settings;
-    VerifiedSettings verified{
-        .radius_percent = *settings.radius_percent, .threads = settings.threads, .cancelled = settings.cancelled};
+    VerifiedSettings verified{.radius_percent = *settings.radius_percent,
+                              .threads = settings.threads,
+                              .mirror = settings.mirror,
+                              .cancelled = settings.cancelled};
     if (settings.progress) {
         const std::size_t masters = result.map->stars.size();
         verified.progress = [&settings, masters](std::size_t done, std::size_t total) {

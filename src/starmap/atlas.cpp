@@ -43,8 +43,9 @@ void default_warning(const std::string& message)
 // atomically; through a link to one, the link's target is replaced and the
 // link stays. Anything else at `to` is refused (a rename would replace a
 // FIFO, a device or a link itself). Across file systems it falls back to
-// an atomic copy.
-void move_into_place(const QString& from, const QString& to)
+// an atomic copy, which `cancelled`, when set, may stop (Cancelled, the
+// copy removed).
+void move_into_place(const QString& from, const QString& to, const std::function<bool()>& cancelled = {})
 {
     refuse_non_regular_file(to);
     std::error_code error;
@@ -54,13 +55,16 @@ void move_into_place(const QString& from, const QString& to)
     if (!source.open(QIODevice::ReadOnly)) {
         throw Error(from.toStdString() + ": cannot read the built map: " + source.errorString().toStdString());
     }
-    save_file_atomically(to, [&](QIODevice& out) {
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size()) return false;
-        }
-        return true;
-    });
+    save_file_atomically(
+        to,
+        [&](QIODevice& out) {
+            while (!source.atEnd()) {
+                const QByteArray chunk = source.read(1 << 20);
+                if (chunk.isEmpty() || out.write(chunk) != chunk.size()) return false;
+            }
+            return true;
+        },
+        cancelled);
 }
 
 bool is_empty_folder(const QString& path)
@@ -211,6 +215,16 @@ void Atlas::stop_if_cancelled() const
     if (options_.cancelled && options_.cancelled()) throw Cancelled("the series was stopped; nothing was written");
 }
 
+void Atlas::stoppable(const std::function<void()>& step) const
+{
+    try {
+        step();
+    } catch (const Cancelled&) {
+        stop_if_cancelled();  // the series' own message, wherever the stop was seen
+        throw;
+    }
+}
+
 void Atlas::build_entry(const Catalogue& catalogue, std::size_t index)
 {
     AtlasEntry& entry = atlas[index];
@@ -244,12 +258,7 @@ void Atlas::build_all(const Catalogue& catalogue)
     const auto build = [&](std::size_t i) -> std::exception_ptr {
         try {
             stop_if_cancelled();
-            try {
-                build_entry(catalogue, i);
-            } catch (const Cancelled&) {
-                stop_if_cancelled();  // the series' own message, wherever the stop was seen
-                throw;
-            }
+            stoppable([&] { build_entry(catalogue, i); });
             return nullptr;
         } catch (...) {
             return std::current_exception();
@@ -348,11 +357,11 @@ OtherSeries Atlas::other_series_in(const QString& folder) const
 
 // The maps go first into a staging folder beside their places, the one
 // slow step (a copy when the spill folder lies on another file system) and
-// the one a stop interrupts; then each is renamed into place, a quick step
-// within one file system. What is not a regular file at a map's name was
-// refused when the folder was chosen; a map that still cannot take its
-// place (the folder changed meanwhile) fails the save there, keeping the
-// maps placed before it.
+// the one a stop interrupts, also within a map's copy; then each is renamed
+// into place, a quick step within one file system. What is not a regular
+// file at a map's name was refused when the folder was chosen; a map that
+// still cannot take its place (the folder changed meanwhile) fails the save
+// there, keeping the maps placed before it.
 void Atlas::write_all(const QString& folder)
 {
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".staging-XXXXXX")));
@@ -364,7 +373,7 @@ void Atlas::write_all(const QString& folder)
     for (const AtlasEntry& entry : atlas) {
         stop_if_cancelled();
         staged.push_back(staging.filePath(map_file_name(entry.ybp)));
-        move_into_place(entry.file, staged.back());
+        stoppable([&] { move_into_place(entry.file, staged.back(), options_.cancelled); });
         if (options_.written) options_.written(staged.size(), atlas.size());
     }
     stop_if_cancelled();

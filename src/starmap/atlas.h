@@ -136,6 +136,9 @@ private:
     void build_all(const Catalogue& catalogue);
     void build_entry(const Catalogue& catalogue, std::size_t index);
     void stop_if_cancelled() const;
+    // Runs `step`, a part of the series that looks at the stop itself: a
+    // stop it sees ends the series with the series' own message.
+    void stoppable(const std::function<void()>& step) const;
     void report_positions(const PositionReport& report) const;
     QString choose_destination(const SaveQuestions& ask);
     OtherSeries other_series_in(const QString& folder) const;

@@ -88,12 +88,14 @@ void Map::build_tables(NeighbourMethod method, const std::function<bool()>& canc
     std::vector<PositionTerms> at_epoch;
     at_epoch.reserve(stars.size());
     for (const Star& star : stars) at_epoch.push_back(position_terms(star.cal_ra, star.cal_de));
-    std::vector<double> bearings(rows.index.size());
+    // Reserved and appended to, as the neighbour rows are: the table's pages
+    // are first touched between the looks at a stop.
+    std::vector<double> bearings;
+    bearings.reserve(rows.index.size());
     for (std::size_t s = 0; s < stars.size(); ++s) {
         if (s % kStarsBetweenStopChecks == 0) stop_if_asked(cancelled);
         for (std::size_t j = 0; j < rows.row_size; ++j) {
-            const std::size_t at = s * rows.row_size + j;
-            bearings[at] = neighbour_angle(at_epoch[s], at_epoch[rows.index[at]]);
+            bearings.push_back(neighbour_angle(at_epoch[s], at_epoch[rows.index[s * rows.row_size + j]]));
         }
     }
     set_tables(rows.row_size, std::move(rows.index), std::move(rows.distance), std::move(bearings));

@@ -36,7 +36,17 @@ double ordered_pair_distance(const std::vector<PositionTerms>& terms, std::uint3
     return a < b ? angular_distance(terms[a], terms[b]) : angular_distance(terms[b], terms[a]);
 }
 
-void store_row(NeighbourRows& rows, std::size_t star, std::vector<Candidate>& candidates)
+// Appends the next star's row: its first row_size candidates.
+void append_row(NeighbourRows& rows, const std::vector<Candidate>& candidates)
+{
+    for (std::size_t j = 0; j < rows.row_size; ++j) {
+        rows.index.push_back(candidates[j].index);
+        rows.distance.push_back(candidates[j].distance);
+    }
+}
+
+// Appends the next star's row, from its candidates in any order.
+void store_row(NeighbourRows& rows, std::vector<Candidate>& candidates)
 {
     const std::size_t k = rows.row_size;
     const auto kth = candidates.begin() + static_cast<std::ptrdiff_t>(k);
@@ -44,18 +54,19 @@ void store_row(NeighbourRows& rows, std::size_t star, std::vector<Candidate>& ca
     // gives exactly the stable sort's first k.
     if (kth != candidates.end()) std::nth_element(candidates.begin(), kth, candidates.end(), nearer);
     std::sort(candidates.begin(), kth, nearer);
-    for (std::size_t j = 0; j < k; ++j) {
-        rows.index[star * k + j] = candidates[j].index;
-        rows.distance[star * k + j] = candidates[j].distance;
-    }
+    append_row(rows, candidates);
 }
 
+// Room for every row, none filled: the rows are appended in star order.
+// Reserved, not sized, so that the pages of the tables (hundreds of
+// megabytes at the tool's limits) are first touched row by row, between
+// the looks at a stop, instead of all at once before the first.
 NeighbourRows empty_rows(std::size_t star_count, std::size_t neighbours)
 {
     NeighbourRows rows;
     rows.row_size = neighbour_row_size(star_count, neighbours);
-    rows.index.resize(star_count * rows.row_size);
-    rows.distance.resize(star_count * rows.row_size);
+    rows.index.reserve(star_count * rows.row_size);
+    rows.distance.reserve(star_count * rows.row_size);
     return rows;
 }
 
@@ -206,10 +217,7 @@ NeighbourRows nearest_neighbours_all_pairs(const std::vector<Star>& stars, std::
     for (std::size_t s = 0; s < n; ++s) {
         std::stable_sort(all[s].begin(), all[s].end(),
                          [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-        for (std::size_t j = 0; j < rows.row_size; ++j) {
-            rows.index[s * rows.row_size + j] = all[s][j].index;
-            rows.distance[s * rows.row_size + j] = all[s][j].distance;
-        }
+        append_row(rows, all[s]);
         std::vector<Candidate>().swap(all[s]);
     }
     return rows;
@@ -242,7 +250,7 @@ NeighbourRows nearest_neighbours(const std::vector<Star>& stars, std::size_t nei
                 ranked.push_back({ordered_pair_distance(terms, s, c.index), c.index});
             }
         }
-        store_row(rows, s, ranked);
+        store_row(rows, ranked);
     }
     return rows;
 }

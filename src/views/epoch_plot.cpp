@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,14 +33,15 @@ namespace {
 struct EpochPoint {
     int ybp = 0;
     std::size_t complete_records = 0;
-    std::optional<double> best_rms_fraction;  // none: no candidate with a fit
+    std::optional<double> score;              // what the curve plots (best_epoch_score); none: no candidate
+    std::optional<double> best_rms_fraction;  // the best candidate's fit, for its tooltip
 };
 
-std::vector<EpochPoint> epoch_points(const AtlasResult& result)
+std::vector<EpochPoint> epoch_points(const AtlasResult& result, bool by_chance)
 {
     std::vector<EpochPoint> points;
     for (const AtlasEpoch& epoch : result.epochs) {
-        EpochPoint point{epoch.ybp, epoch.complete_records, std::nullopt};
+        EpochPoint point{epoch.ybp, epoch.complete_records, best_epoch_score(epoch, by_chance), std::nullopt};
         if (epoch.best && epoch.best->fit) point.best_rms_fraction = epoch.best->fit->rms_fraction;
         points.push_back(point);
     }
@@ -98,6 +100,49 @@ QString percent(double fraction)
     const double value = 100 * fraction;
     return QString::number(value, 'f', value < 10 ? 1 : 0) + " %";
 }
+
+// `value` to `decimals` places, never a minus before a zero ("-0.0").
+QString fixed_text(double value, int decimals)
+{
+    const QString text = QString::number(value, 'f', decimals);
+    return text.toDouble() == 0 ? QString::number(0.0, 'f', decimals) : text;
+}
+
+// A log10 E to one decimal: "-14.2".
+QString log10_text(double value)
+{
+    return fixed_text(value, 1);
+}
+
+// What the curve plots, in its units: log10 E, or a version 1 result's fit.
+struct ScoreUnits {
+    bool by_chance;
+
+    QString operator()(double score) const { return by_chance ? log10_text(score) : percent(score); }
+
+    // A point's tooltip: its epoch, its score and, beside log10 E, the fit.
+    QString point_text(const EpochPoint& epoch) const
+    {
+        if (!by_chance) return QStringLiteral("%1 BP: best fit %2").arg(grouped(epoch.ybp), percent(*epoch.score));
+        QString text = QStringLiteral("%1 BP: best log10 E %2").arg(grouped(epoch.ybp), log10_text(*epoch.score));
+        if (epoch.best_rms_fraction) text += QStringLiteral(", fit %1").arg(percent(*epoch.best_rms_fraction));
+        return text;
+    }
+
+    QString best_text(const EpochPoint& epoch) const
+    {
+        return QStringLiteral("best: %1 BP, %2%3")
+            .arg(grouped(epoch.ybp), by_chance ? QStringLiteral("log10 E ") : QString(), (*this)(*epoch.score));
+    }
+};
+// The text of a tick of a log10 E axis ticked at `step`: as many decimals
+// as the step has ("-14", "-2.5").
+std::function<QString(double)> tick_text(double step)
+{
+    const int decimals = std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 15);
+    return [decimals](double value) { return fixed_text(value, decimals); };
+}
+
 // A linear map from data values to scene coordinates along one axis;
 // ticks stand between `first_tick` and `last_tick`.
 struct AxisScale {
@@ -149,6 +194,39 @@ SteppedAxis value_axis(double largest, double step, double fallback_step)
     return {{0, top, kPlotArea.bottom(), kPlotArea.top()}, step};
 }
 
+// A vertical axis over the round multiples of a step that hold [low, high]
+// (at least one step tall), for values of either sign: the chance counts'
+// log10 E. When the values make no axis of a handful of ticks (a bound not
+// finite, a span that overflows, a step lost in the values' digits), the
+// axis of `fallback`, the values pinned at its ends.
+SteppedAxis span_axis(double low, double high, const SteppedAxis& fallback)
+{
+    const double step = tick_step(high - low);
+    const double bottom = std::floor(low / step) * step;
+    const double top = std::max(bottom + step, std::ceil(high / step) * step);
+    if (!std::isnormal(step) || !std::isfinite(bottom) || !std::isfinite(top) || bottom + step == bottom ||
+        top - step == top || (top - bottom) / step > kMostTicks + 2) {
+        return fallback;
+    }
+    return {{bottom, top, kPlotArea.bottom(), kPlotArea.top()}, step};
+}
+
+// The axis of the curve's scores: log10 E over the range of the epochs'
+// (-10 to 0 when none makes an axis), or a version 1 result's fits from 0.
+SteppedAxis score_axis(std::span<const EpochPoint> epochs, bool by_chance)
+{
+    double least = std::numeric_limits<double>::infinity();
+    double largest = by_chance ? -least : 0;
+    for (const EpochPoint& epoch : epochs) {
+        if (!epoch.score) continue;
+        least = std::min(least, *epoch.score);
+        largest = std::max(largest, *epoch.score);
+    }
+    if (by_chance) return span_axis(least, largest, {{-10, 0, kPlotArea.bottom(), kPlotArea.top()}, 2});
+    // Fits in round steps of percent; 0 to 1 % when no step holds them.
+    return value_axis(largest * 1.1, tick_step(110 * largest) / 100, 0.01);
+}
+
 QGraphicsLineItem* add_line(QGraphicsItem& parent, QLineF line, const QPen& pen, Layer layer)
 {
     auto* item = new QGraphicsLineItem(line, &parent);
@@ -193,7 +271,7 @@ void add_value_axis(QGraphicsItem& plot, const ValueAxis& axis)
     const LabelSide side = axis.left ? LabelSide::Left : LabelSide::Right;
     add_line(plot, {x, kPlotArea.bottom(), x, kPlotArea.top()}, axis_pen, Axes);
     const AxisScale& scale = axis.axis.scale;
-    for (const double value : multiples_between(0, scale.high, axis.axis.step, 1e-9)) {
+    for (const double value : multiples_between(scale.low, scale.high, axis.axis.step, 1e-9)) {
         const double y = scale(value);
         if (axis.left) add_line(plot, {kPlotArea.left(), y, kPlotArea.right(), y}, QPen(kGridColour, 1), GridLayer);
         add_line(plot, {x + outward, y, x, y}, axis_pen, Axes);
@@ -222,10 +300,11 @@ void add_record_bars(QGraphicsItem& plot, std::span<const EpochPoint> epochs, co
     }
 }
 
-// The fit of each epoch's best candidate, joined where consecutive epochs
-// both have one; an epoch without a candidate gets a grey cross on the
-// time axis.
-void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, const AxisScale& time, const AxisScale& fit)
+// The score of each epoch's best candidate, joined where consecutive
+// epochs both have one; an epoch without a candidate gets a grey cross on
+// the time axis.
+void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, const AxisScale& time, const AxisScale& fit,
+                   const ScoreUnits& units)
 {
     std::vector<std::size_t> order(epochs.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -236,7 +315,7 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
     const double radius = epochs.size() > 60 ? 3 : 4.5;
     for (const std::size_t i : order) {
         const double x = time.pinned(epochs[i].ybp);
-        if (!epochs[i].best_rms_fraction) {
+        if (!epochs[i].score) {
             drawing = false;
             const QPen cross(kEmptyColour, 1.5);
             tag(*add_line(plot, {x - 4, kPlotArea.bottom() - 4, x + 4, kPlotArea.bottom() + 4}, cross, Points),
@@ -245,7 +324,7 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
                 SceneMark::EpochEmpty, i);
             continue;
         }
-        const QPointF point(x, fit.pinned(*epochs[i].best_rms_fraction));
+        const QPointF point(x, fit.pinned(*epochs[i].score));
         drawing ? path.lineTo(point) : path.moveTo(point);
         drawing = true;
         auto* dot =
@@ -254,8 +333,7 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
         dot->setBrush(kFitColour);
         dot->setZValue(Points);
         dot->setCursor(QCursor(Qt::PointingHandCursor));
-        dot->setToolTip(
-            QStringLiteral("%1 BP: best fit %2").arg(grouped(epochs[i].ybp), percent(*epochs[i].best_rms_fraction)));
+        dot->setToolTip(units.point_text(epochs[i]));
         tag(*dot, SceneMark::EpochFit, i);
     }
     auto* curve = new QGraphicsPathItem(path, &plot);
@@ -265,9 +343,9 @@ void add_fit_curve(QGraphicsItem& plot, std::span<const EpochPoint> epochs, cons
 }
 
 void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, const AxisScale& time,
-              const AxisScale& fit)
+              const AxisScale& fit, const ScoreUnits& units)
 {
-    const QPointF point(time.pinned(epoch.ybp), fit.pinned(*epoch.best_rms_fraction));
+    const QPointF point(time.pinned(epoch.ybp), fit.pinned(*epoch.score));
     constexpr double kRing = 9;
     auto* ring = new QGraphicsEllipseItem(QRectF(point - QPointF(kRing, kRing), QSizeF(2 * kRing, 2 * kRing)), &plot);
     ring->setPen(QPen(kBestColour, 2.2));
@@ -276,7 +354,7 @@ void add_best(QGraphicsItem& plot, const EpochPoint& epoch, std::size_t index, c
     tag(*ring, SceneMark::BestEpoch, index);
     // Named at the top of the plot, joined to its ring by a thin line, so
     // that the words never cross the curve.
-    const QString text = QStringLiteral("best: %1 BP, %2").arg(grouped(epoch.ybp), percent(*epoch.best_rms_fraction));
+    const QString text = units.best_text(epoch);
     const QPointF top(point.x(), kPlotArea.top() + 4);
     if (point.y() - kRing > top.y() + 18) {
         QPen leader(kBestColour, 1, Qt::DashLine);
@@ -310,32 +388,31 @@ std::optional<std::size_t> epoch_at(const QGraphicsScene& scene, QPointF scene_p
 std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result)
 {
     if (result.epochs.empty()) throw Error("the atlas result has no epoch to plot");
-    const std::vector<EpochPoint> epochs = epoch_points(result);
+    const ScoreUnits units{bests_have_chance_counts(result)};
+    const std::vector<EpochPoint> epochs = epoch_points(result, units.by_chance);
     auto scene = std::make_unique<QGraphicsScene>();
     scene->setBackgroundBrush(kBackground);
     scene->setSceneRect(0, 0, kWidth, kHeight);
     auto* plot = scene->addRect(QRectF(0, 0, kWidth, kHeight), Qt::NoPen, kBackground);
 
-    double worst_fit = 0;
     std::size_t most_records = 0;
-    for (const EpochPoint& epoch : epochs) {
-        worst_fit = std::max(worst_fit, epoch.best_rms_fraction.value_or(0));
-        most_records = std::max(most_records, epoch.complete_records);
-    }
+    for (const EpochPoint& epoch : epochs) most_records = std::max(most_records, epoch.complete_records);
     const AxisScale time = time_axis(epochs);
-    // Fits in round steps of percent; 0 to 1 % when no step holds them.
-    const SteppedAxis fit = value_axis(worst_fit * 1.1, tick_step(110 * worst_fit) / 100, 0.01);
+    const SteppedAxis fit = score_axis(epochs, units.by_chance);
     const double most = static_cast<double>(most_records);
     const SteppedAxis records = value_axis(most, std::max(1.0, tick_step(most)), 1);
 
     add_time_axis(*plot, time);
-    add_value_axis(*plot, {fit, true, kFitColour, QStringLiteral("Best fit (rms, % of the pattern's size)"), percent});
+    add_value_axis(*plot, {fit, true, kFitColour,
+                           units.by_chance ? QStringLiteral("Best log10 E (chance count; lower is better)")
+                                           : QStringLiteral("Best fit (rms, % of the pattern's size)"),
+                           units.by_chance ? tick_text(fit.step) : std::function<QString(double)>(percent)});
     add_value_axis(*plot, {records, false, kRecordsText, QStringLiteral("Complete records"), grouped});
     add_record_bars(*plot, epochs, time, records.scale);
-    add_fit_curve(*plot, epochs, time, fit.scale);
+    add_fit_curve(*plot, epochs, time, fit.scale, units);
     if (const AtlasEpoch* best = best_epoch(result)) {
         const auto index = static_cast<std::size_t>(best - result.epochs.data());
-        add_best(*plot, epochs[index], index, time, fit.scale);
+        add_best(*plot, epochs[index], index, time, fit.scale, units);
     }
     return scene;
 }

@@ -16,15 +16,18 @@ namespace orvane {
 // candidate.
 inline constexpr int kEpochKey = 3;
 
-// The epoch curve of an atlas search: the best verified candidate's
-// rms_fraction (as a percentage of the pattern's size) against the epoch
-// in years before present, present at the left; the best epoch (best_epoch)
-// ringed and named; the count of complete records as bars on a second axis
+// The epoch curve of an atlas search: the best verified candidate's chance
+// count log10 E (lower is better; the axis spans the values of either sign,
+// each point's tooltip gives the fit too) against the epoch in years before
+// present, present at the left; for a result without chance counts (read
+// from a version 1 file) the best candidate's rms_fraction instead, as a
+// percentage of the pattern's size; the best epoch (best_epoch) ringed and
+// named; the count of complete records as bars on a second axis
 // at the right; epochs without a candidate marked on the time axis. Fits or
 // counts that no axis of round steps holds (overflowing, subnormal, not
-// finite) get the axis drawn for zeros, with their marks at its end, so that
-// any result draws in bounded time. Throws Error when the result has no
-// epoch (the caller names the file).
+// finite) get the axis drawn for zeros (for log10 E from -10 to 0), with
+// their marks at its end, so that any result draws in bounded time. Throws
+// Error when the result has no epoch (the caller names the file).
 std::unique_ptr<QGraphicsScene> make_epoch_scene(const AtlasResult& result);
 
 // The epoch whose fit point on a scene of make_epoch_scene lies nearest a

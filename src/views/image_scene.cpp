@@ -174,7 +174,7 @@ std::unique_ptr<QGraphicsScene> make_image_scene(const OpenedResult& result, con
 
     const CandidateGroup group = matched_group(candidate);
     const std::optional<SkyToCanvas> transform =
-        candidate.fit ? fitted_sky_to_canvas(group.sky, group.markers) : std::nullopt;
+        candidate.fit ? fitted_sky_to_canvas(group.sky, group.markers, candidate.mirrored) : std::nullopt;
     if (transform) {
         add_faint_stars(*frame, result, group, *transform, layout);
         add_matched_stars(*frame, group, *transform, layout, result.sidecar.map.mag_limit);

@@ -2,6 +2,7 @@
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "results/sidecar_json.h"
+#include "search/geometry/pattern_geometry.h"
 #include "search/real_inputs.h"
 #include "search/sky_projection.h"
 #include "starmap/map_file.h"
@@ -9,6 +10,7 @@
 #include "support/scratch_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -16,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace orvane {
@@ -205,7 +209,8 @@ const std::string kAtlasUsage =
     "                   (L from -90 to 90, negative south; Y0 and Y1 in years before present,\n"
     "                   0 to 60,000 classic, 0 to 200,000 rigorous; a step of 0 builds one map, at Y0)\n";
 const std::string kSearchUsage =
-    "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--debug]\n"
+    "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--mirror] "
+    "[--debug]\n"
     "                    [--chance N [--seed S]]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
 const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
@@ -214,7 +219,7 @@ const std::string kRenderUsage =
     "                    --view image|sky|epochs|chance --out FILE.png|FILE.svg [--size WxH]\n";
 const std::string kSweepUsage =
     "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
-    "                   [--json FILE] [--csv FILE] [--chance N [--seed S]]\n";
+    "                   [--mirror] [--json FILE] [--csv FILE] [--chance N [--seed S]]\n";
 const std::string kCompareModelsUsage =
     "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"
     "                   (Y in years before present, 0 to 60,000, the range both models hold)\n";
@@ -418,6 +423,51 @@ TEST(SearchCommand, TheChanceTestChangesNoSpecifiedOutput)
     EXPECT_FALSE(search({"--chance", "0"}).sidecar.chance_test) << "0 trials: no test";
 }
 
+// The shipped example reflected left to right, written with the pattern
+// command: --mirror finds the Big Dipper in it, first and marked mirrored,
+// and records the setting; without it the Dipper is not among the verified
+// candidates. The text result is the same either way.
+TEST(SearchCommand, FindsTheReflectedExampleOnlyWithMirror)
+{
+    ScratchDir scratch;
+    const QString example = QStringLiteral(ORVANE_SOURCE_DIR "/examples/big-dipper.ptn");
+    std::vector<std::string> words = {"pattern", "mirrored.ptn"};
+    for (const MarkerRecord& marker : mirrored_markers(read_pattern_file(example).markers(example))) {
+        words.push_back(std::to_string(marker.x) + "," + std::to_string(marker.y));
+    }
+    ASSERT_EQ(cli(words).status, 0);
+    write_map_file(*testing::real_map(4.5, 100), "sky.map");
+    const std::set<std::string> dipper = {"Dubhe (α UMa)",  "Merak (β UMa)", "Phecda (γ UMa)", "Megrez (δ UMa)",
+                                          "Alioth (ε UMa)", "Mizar (ζ UMa)", "Alkaid (η UMa)"};
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QByteArray unmirrored_result;
+    for (const bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "--mirror" : "without --mirror");
+        std::vector<std::string> search = {"search", "mirrored.ptn", "sky.map"};
+        if (mirror) search.push_back("--mirror");
+        const Outcome searched = cli(search);
+        ASSERT_EQ(searched.status, 0) << searched.err;
+        const ResultSidecar sidecar = read_sidecar_file(today + ".json");
+        EXPECT_EQ(sidecar.settings.mirror, mirror);
+        ASSERT_TRUE(sidecar.by_verified.has_value());
+        const auto is_the_dipper = [&](const SidecarCandidate& candidate) {
+            std::set<std::string> labels;
+            for (const SidecarStar& star : candidate.stars) labels.insert(star.label);
+            return labels == dipper;
+        };
+        const auto& ranking = *sidecar.by_verified;
+        EXPECT_EQ(std::any_of(ranking.begin(), ranking.end(), is_the_dipper), mirror);
+        if (mirror) {
+            ASSERT_FALSE(ranking.empty());
+            EXPECT_TRUE(is_the_dipper(ranking.front()) && ranking.front().mirrored) << "the Dipper comes first";
+            EXPECT_TRUE(read_whole_file(today + ".txt") == unmirrored_result) << "the text result ignores --mirror";
+        } else {
+            unmirrored_result = read_whole_file(today + ".txt");
+        }
+        for (const char* suffix : {".txt", ".json"}) QFile::remove(today + suffix);
+    }
+}
+
 // The Python reader of docs/file-formats.md, run on the sidecar of a real
 // search, reads it as documented.
 TEST(SearchCommand, TheDocumentedPythonReaderReadsTheSidecar)
@@ -443,6 +493,7 @@ TEST(SearchCommand, TheDocumentedPythonReaderReadsTheSidecar)
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QString first = QString::fromUtf8(run.readAllStandardOutput()).section('\n', 0, 0);
     EXPECT_TRUE(first.startsWith("1 ")) << first.toStdString();
+    EXPECT_TRUE(first.contains(" E 10^-")) << "the chance count recomputed: " << first.toStdString();
     EXPECT_TRUE(first.contains("Dubhe (α UMa), Merak (β UMa), ")) << first.toStdString();
 }
 

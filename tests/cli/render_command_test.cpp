@@ -148,7 +148,9 @@ AtlasResult two_epoch_atlas()
         "Atlases/Atlas_45N_0k-1k",
         {{"Map_0k BP.map", "00ff"}, {"Map_1k BP.map", "11ee"}},
         {3.9, 0.4, 5},
-        {{0, "Map_0k BP.map", 12, 1, SidecarCandidate{1, {}, {}, {}, SidecarFit{1, 0.02, 2, 0}, stars}},
+        {{0, "Map_0k BP.map", 12, 1,
+          SidecarCandidate{
+              1, {}, {}, {}, SidecarFit{1, 0.02, 2, 0}, stars, ChanceCount{-8.5, 2.4, 5, 0.1, 0.01, 50, 900}}},
          {1000, "Map_1k BP.map", 15, 0, std::nullopt}},
         {},
     };

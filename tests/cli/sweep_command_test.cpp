@@ -2,9 +2,11 @@
 // epoch on standard output, existing files refused, bad calls.
 #include "cli/cli_runner.h"
 #include "cli/sweep_inputs.h"
+#include "common/number_text.h"
 #include "common/sha256.h"
 #include "pattern/pattern_file.h"
 #include "results/atlas_result_json.h"
+#include "search/geometry/pattern_geometry.h"
 #include "search/real_inputs.h"
 #include "starmap/atlas.h"
 #include "starmap/map_file.h"
@@ -56,6 +58,11 @@ TEST(SweepCommand, WritesTheDatedPairAndPrintsTheBestEpoch)
     ASSERT_NE(best, nullptr) << "the pattern is found";
     const std::string first_line = "best epoch: " + std::to_string(best->ybp) + " BP (" + best->map + ")";
     EXPECT_EQ(outcome.out.rfind(first_line, 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind(first_line + ", log10_expected " + format_double(best->best->chance->log10_expected) +
+                                    ", rms_fraction ",
+                                0),
+              0u)
+        << outcome.out;
     EXPECT_NE(outcome.out.find("\nstars: " + best->best->stars[0].label + "; "), std::string::npos) << outcome.out;
 }
 
@@ -86,6 +93,27 @@ TEST(SweepCommand, WritesTheChanceTestIntoTheJsonAlone)
     EXPECT_EQ(result.chance_test->seed, 8u);
     EXPECT_FALSE(read_atlas_result_file("plain.json").chance_test);
     EXPECT_TRUE(read_whole_file("out.csv") == read_whole_file("plain.csv"));
+}
+
+// The pattern reflected left to right: --mirror finds it in every epoch's
+// mirror image, records the setting and says so beside the best stars.
+TEST(SweepCommand, FindsAReflectedPatternInTheMirrorImage)
+{
+    ScratchDir scratch;
+    testing::write_sweep_inputs(scratch);
+    std::vector<std::string> words = {"pattern", "mirrored.ptn"};
+    for (const MarkerRecord& marker : mirrored_markers(read_pattern_file("dipper.ptn").markers("dipper.ptn"))) {
+        words.push_back(std::to_string(marker.x) + "," + std::to_string(marker.y));
+    }
+    ASSERT_EQ(cli(words).status, 0);
+    const Outcome outcome = cli({"sweep", "mirrored.ptn", "atlas", "--json", "out.json", "--mirror"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const AtlasResult result = read_atlas_result_file("out.json");
+    EXPECT_TRUE(result.settings.mirror);
+    const AtlasEpoch* best = best_epoch(result);
+    ASSERT_NE(best, nullptr);
+    EXPECT_TRUE(best->best->mirrored);
+    EXPECT_NE(outcome.out.find(" (in the mirror image)\n"), std::string::npos) << outcome.out;
 }
 
 struct BadSweep {

@@ -115,6 +115,8 @@ private slots:
         QCOMPARE(s.page->chance_trials()->text(), QString("0"));
         QCOMPARE(s.page->debug_check()->text(), QString("Create debug file?"));
         QVERIFY(!s.page->debug_check()->isChecked());
+        QCOMPARE(s.page->mirror_check()->text(), QString("Also search the mirror image"));
+        QVERIFY(!s.page->mirror_check()->isChecked());
         QVERIFY(!s.page->pattern_set);
         QVERIFY(!s.page->map_set);
     }
@@ -449,32 +451,38 @@ private slots:
         s.start_fails_in_red(message);
     }
 
-    // The radius goes into the search as typed, 5 by default; its sidecar
-    // holds it with the verified ranking.
+    // The radius goes into the search as typed, 5 by default, and the
+    // mirror box as checked, off by default; its sidecar holds both with
+    // the verified ranking.
     void the_match_radius_feeds_the_search_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("radius");
-        QTest::newRow("default") << QString() << 5.0;
-        QTest::newRow("typed") << " 7.5 " << 7.5;
-        QTest::newRow("largest") << "50" << 50.0;
+        QTest::addColumn<bool>("mirror");
+        QTest::newRow("default") << QString() << 5.0 << false;
+        QTest::newRow("typed") << " 7.5 " << 7.5 << false;
+        QTest::newRow("largest") << "50" << 50.0 << false;
+        QTest::newRow("mirror") << QString() << 5.0 << true;
     }
 
     void the_match_radius_feeds_the_search()
     {
         QFETCH(QString, typed);
         QFETCH(double, radius);
+        QFETCH(bool, mirror);
         testing::ScratchDir scratch;
         write_files();
         Setup s;
         s.choose_square_and_sky();
         if (!typed.isNull()) s.page->radius()->setText(typed);
+        s.page->mirror_check()->setChecked(mirror);
         testing::CapturedStream echo(std::cout);
         s.press_start();
         s.wait_for_worker();
         QCOMPARE(s.page->status()->state(), StatusRow::State::Complete);
         const ResultSidecar sidecar = read_sidecar_file(todays_result_file().replace(".txt", ".json"));
         QCOMPARE(sidecar.settings.radius_percent, std::optional<double>(radius));
+        QCOMPARE(sidecar.settings.mirror, mirror);
         QVERIFY(sidecar.by_verified.has_value());
     }
 

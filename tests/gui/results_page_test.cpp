@@ -80,6 +80,14 @@ struct Setup : testing::PageFixture<ResultsPage> {
     Setup() : PageFixture("ResultsPage") {}
 
     QString cell(int row, int column) const { return page->table()->item(row, column)->text(); }
+    // The table's column headed `header`.
+    int column(const QString& header) const
+    {
+        for (int at = 0; at < page->table()->columnCount(); ++at) {
+            if (page->table()->horizontalHeaderItem(at)->text() == header) return at;
+        }
+        return -1;
+    }
     QStringList column_texts(int column) const
     {
         QStringList texts;
@@ -155,14 +163,14 @@ private slots:
         QVERIFY(s.page->by_distance_button()->isChecked());
         QCOMPARE(s.column_texts(0), ranks_of(result.sidecar.by_distance));
         const SidecarCandidate& first = result.sidecar.by_distance.front();
-        QCOMPARE(s.cell(0, 2), QString::number(first.diff_d.value(), 'f', 4));
-        QCOMPARE(s.cell(0, 3), QString::number(first.diff_a.value(), 'f', 4));
+        QCOMPARE(s.cell(0, s.column("Diff_d")), QString::number(first.diff_d.value(), 'f', 4));
+        QCOMPARE(s.cell(0, s.column("Diff_a")), QString::number(first.diff_a.value(), 'f', 4));
         // The small sky's stars have no names: their labels, by marker.
         QStringList labels;
         for (const SidecarStar& star : first.stars) labels << QString::fromStdString(star.label);
         QVERIFY(labels[0].startsWith("HIP "));
         labels[2] = "—";
-        QCOMPARE(s.cell(0, 4), labels.join(", "));
+        QCOMPARE(s.cell(0, s.column("Stars")), labels.join(", "));
         QCOMPARE(s.page->table()->currentRow(), 0);
         QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_distance.front());
         QVERIFY(s.page->image_view()->scene() && !s.page->image_view()->scene()->items().isEmpty());
@@ -185,10 +193,11 @@ private slots:
         QVERIFY(!s.page->radius_label()->isHidden());
         const std::vector<SidecarCandidate>& verified = *result.sidecar.by_verified;
         QCOMPARE(s.column_texts(0), ranks_of(verified));
-        QCOMPARE(s.cell(0, 1), QString::number(verified.front().fit->rms_fraction * 100, 'f', 1) + " %");
-        QCOMPARE(s.column_texts(2), QStringList(int(verified.size()), "—"));
-        QCOMPARE(s.column_texts(3), QStringList(int(verified.size()), "—"));
-        QVERIFY(!s.cell(0, 4).contains("—"));
+        QCOMPARE(s.cell(0, s.column("Fit")), QString::number(verified.front().fit->rms_fraction * 100, 'f', 1) + " %");
+        QVERIFY(s.cell(0, s.column("Chance")).startsWith("10"));
+        QCOMPARE(s.column_texts(s.column("Diff_d")), QStringList(int(verified.size()), "—"));
+        QCOMPARE(s.column_texts(s.column("Diff_a")), QStringList(int(verified.size()), "—"));
+        QVERIFY(!s.cell(0, s.column("Stars")).contains("—"));
         QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_verified->front());
         QVERIFY(s.page->image_view()->scene() && !s.page->image_view()->scene()->items().isEmpty());
         QVERIFY(s.page->sky_view()->scene() && !s.page->sky_view()->scene()->items().isEmpty());
@@ -200,6 +209,27 @@ private slots:
         QTest::mouseClick(s.page->verified_button(), Qt::LeftButton);
         QCOMPARE(s.page->ranking(), ResultsPage::Ranking::Verified);
         QCOMPARE(s.page->table()->rowCount(), int(verified.size()));
+    }
+
+    // A candidate found in the mirror image says so first in its row and
+    // its tooltip; the radius line says the mirror image was searched.
+    void marks_a_mirrored_candidate()
+    {
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+        QVERIFY(result.sidecar.by_verified && result.sidecar.by_verified->size() >= 1);
+        Setup s;
+        s.page->show_result(result);
+        const int stars = s.column("Stars");
+        const QString unmirrored = s.cell(0, stars);
+        QVERIFY(!unmirrored.contains("mirrored"));
+        result.sidecar.settings.mirror = true;
+        result.sidecar.by_verified->front().mirrored = true;
+        s.page->show_result(result);
+        QCOMPARE(s.cell(0, stars), "mirrored: " + unmirrored);
+        QVERIFY(s.page->table()->item(0, stars)->toolTip().startsWith("Found in the mirror image"));
+        QCOMPARE(s.page->radius_label()->text(),
+                 QString("Match radius: 5% of the pattern's size; the mirror image searched too"));
     }
 
     void shows_the_radius_in_its_shortest_form_data()
@@ -395,7 +425,50 @@ private slots:
         if (fitted) fit = SidecarFit{.rms_fraction = rms_fraction};
         Setup s;
         s.page->show_result(result);
-        QCOMPARE(s.cell(0, 1), text);
+        QCOMPARE(s.cell(0, s.column("Fit")), text);
+    }
+
+    // The chance count as a power of ten, log10 E to the nearest whole
+    // number, with its meaning in words; empty without one (a version 1
+    // file, the specified rankings).
+    void the_chance_column_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<double>("log10_expected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one in a hundred trillion") << true << -14.2 << "10⁻¹⁴";
+        QTest::newRow("about one") << true << -0.4 << "10⁰";
+        QTest::newRow("none under zero") << true << 0.0 << "10⁰";
+        QTest::newRow("a thousand") << true << 2.5 << "10³";
+        QTest::newRow("ten thousand million") << true << -10.0 << "10⁻¹⁰";
+        QTest::newRow("a version 1 file") << false << 0.0 << "";
+    }
+
+    void the_chance_column()
+    {
+        QFETCH(bool, counted);
+        QFETCH(double, log10_expected);
+        QFETCH(QString, text);
+        testing::ScratchDir scratch;
+        OpenedResult result = small_sky_result(kDefaultMatchRadiusPercent);
+        QVERIFY(result.sidecar.by_verified && !result.sidecar.by_verified->empty());
+        auto& chance = result.sidecar.by_verified->front().chance;
+        QVERIFY(chance.has_value());
+        chance.reset();
+        if (counted) chance = ChanceCount{.log10_expected = log10_expected};
+        Setup s;
+        s.page->show_result(result);
+        const QTableWidgetItem* cell = s.page->table()->item(0, s.column("Chance"));
+        QCOMPARE(cell->text(), text);
+        if (counted) {
+            QVERIFY2(cell->toolTip().startsWith("About " + text + " groups as bright, as compact and as well fitted"),
+                     qPrintable(cell->toolTip()));
+            QVERIFY(cell->toolTip().contains("the chance test gives the p-value"));
+        } else {
+            QCOMPARE(cell->toolTip(), QString());
+        }
+        QTest::mouseClick(s.page->by_distance_button(), Qt::LeftButton);
+        QCOMPARE(s.column_texts(s.column("Chance")), QStringList(s.page->table()->rowCount(), ""));
     }
 
     void both_rankings_are_shown_on_the_switch()
@@ -414,7 +487,7 @@ private slots:
         QVERIFY(s.page->by_angle_button()->isChecked());
         QVERIFY(!s.page->by_distance_button()->isChecked());
         QCOMPARE(s.page->table()->rowCount(), 1);
-        QCOMPARE(s.cell(0, 3), QString("0.1250"));
+        QCOMPARE(s.cell(0, s.column("Diff_a")), QString("0.1250"));
         QCOMPARE(s.page->chosen_candidate(), &s.page->result()->sidecar.by_angle.front());
         QVERIFY(s.page->image_view()->scene());
 

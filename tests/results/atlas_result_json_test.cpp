@@ -27,9 +27,15 @@ SidecarStar star(const char* marker, int x, int y, std::int32_t hip, const char*
     return {marker, x, y, hip, label, 1.5, 165.93, 61.75, residual};
 }
 
-SidecarCandidate best(double rms_fraction, std::vector<SidecarStar> stars)
+SidecarCandidate best(double rms_fraction, double log10_expected, std::vector<SidecarStar> stars)
 {
-    return {1, {}, {}, {}, SidecarFit{2.5, rms_fraction, 1.25, -30.5}, std::move(stars)};
+    return {1,
+            {},
+            {},
+            {},
+            SidecarFit{2.5, rms_fraction, 1.25, -30.5},
+            std::move(stars),
+            ChanceCount{log10_expected, 3.25, 7.5, 0.125, 0.03125, 210, 1600}};
 }
 
 // Three epochs: a match with a label that needs quoting, a poorer one, none.
@@ -43,11 +49,13 @@ AtlasResult sample_result()
         {{"Map_0k BP.map", "00ff"}, {"Map_1k BP.map", "11ee"}, {"Map_2k BP.map", "22dd"}},
         {3.9, 0.4, 5},
         {{0, "Map_0k BP.map", 120, 4,
-          best(0.0125, {star("1", 10, 20, 54061, "Dubhe (α UMa)", 0.5), star("2", 30, 40, 53910, "Merak \"β\"", 0.25),
-                        star("3", 55, 5, 58001, "Phecda (γ UMa)", 0.125)})},
+          best(0.0125, -12.5,
+               {star("1", 10, 20, 54061, "Dubhe (α UMa)", 0.5), star("2", 30, 40, 53910, "Merak \"β\"", 0.25),
+                star("3", 55, 5, 58001, "Phecda (γ UMa)", 0.125)})},
          {1000, "Map_1k BP.map", 97, 1,
-          best(0.03125, {star("1", 10, 20, 54061, "Dubhe (α UMa)", 1), star("2", 30, 40, 12345, "HIP 12345", 2),
-                         star("3", 55, 5, 58001, "Phecda (γ UMa)", 3)})},
+          best(0.03125, -3.25,
+               {star("1", 10, 20, 54061, "Dubhe (α UMa)", 1), star("2", 30, 40, 12345, "HIP 12345", 2),
+                star("3", 55, 5, 58001, "Phecda (γ UMa)", 3)})},
          {2000, "Map_2k BP.map", 0, 0, std::nullopt}},
         {{"Map_3k BP.map", "Atlases/Map_3k BP.map: corrupt file: truncated"}},
     };
@@ -103,16 +111,16 @@ void expect_csv_agrees_with_json(const QByteArray& json, const QByteArray& csv)
     const auto rows = parse_csv(csv.toStdString());
     ASSERT_EQ(rows.size(), result.epochs.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"ybp", "complete_records", "candidates", "best_rms_fraction",
-                                                 "best_labels", "best_hips"}));
+                                                 "best_labels", "best_hips", "best_log10_expected"}));
     for (std::size_t i = 0; i < result.epochs.size(); ++i) {
         const AtlasEpoch& epoch = result.epochs[i];
         const std::vector<std::string>& row = rows[i + 1];
-        ASSERT_EQ(row.size(), 6u);
+        ASSERT_EQ(row.size(), 7u);
         EXPECT_EQ(row[0], std::to_string(epoch.ybp));
         EXPECT_EQ(row[1], std::to_string(epoch.complete_records));
         EXPECT_EQ(row[2], std::to_string(epoch.candidates));
         if (!epoch.best) {
-            EXPECT_EQ(row[3] + row[4] + row[5], "");
+            EXPECT_EQ(row[3] + row[4] + row[5] + row[6], "");
             continue;
         }
         double rms = 0;
@@ -120,6 +128,9 @@ void expect_csv_agrees_with_json(const QByteArray& json, const QByteArray& csv)
         EXPECT_EQ(rms, epoch.best->fit->rms_fraction) << "the same bits";
         EXPECT_EQ(row[4], joined(epoch.best->stars, true));
         EXPECT_EQ(row[5], joined(epoch.best->stars, false));
+        double log10_expected = 0;
+        std::from_chars(row[6].data(), row[6].data() + row[6].size(), log10_expected);
+        EXPECT_EQ(log10_expected, epoch.best->chance->log10_expected) << "the same bits";
     }
 }
 
@@ -131,7 +142,7 @@ TEST(AtlasResultJson, ReadsBackWhatItWrote)
         result.model = model;
         const std::string json = atlas_result_json(result);
         EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), result);
-        EXPECT_EQ(json.rfind("{\n  \"format\": \"orvane-atlas-result\",\n  \"version\": 1,\n", 0), 0u) << json;
+        EXPECT_EQ(json.rfind("{\n  \"format\": \"orvane-atlas-result\",\n  \"version\": 2,\n", 0), 0u) << json;
         // The model closes the atlas object, named as the sidecar's map.model names it.
         EXPECT_NE(json.find("\n    ],\n    \"model\": \"" + std::string(position_model_name(model)) +
                             "\"\n  },\n  \"settings\""),
@@ -172,6 +183,23 @@ TEST(AtlasResultJson, AFileWithoutTheModelReadsAsClassic)
     EXPECT_EQ(read, sample_result());
 }
 
+// The mirror setting follows the radius, and each best says whether the
+// mirror image found it; files written before either key read them as false.
+TEST(AtlasResultJson, RecordsTheMirrorSettingAndMirroredBests)
+{
+    AtlasResult mirrored = sample_result();
+    mirrored.settings.mirror = true;
+    mirrored.epochs[1].best->mirrored = true;
+    const std::string json = atlas_result_json(mirrored);
+    EXPECT_NE(json.find("\"radius_percent\": 5.0,\n    \"mirror\": true,"), std::string::npos) << json;
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), mirrored);
+    QByteArray before(QByteArray::fromStdString(atlas_result_json(sample_result())));
+    before.replace("    \"mirror\": false,\n", "");
+    before.replace("\"mirrored\": false,", "");
+    EXPECT_FALSE(before.contains("mirror"));
+    EXPECT_EQ(parse_atlas_result(before, "atlas.json"), sample_result());
+}
+
 // The verified matcher's limits follow the radius; files written before
 // they were recorded lack them and read as none.
 TEST(AtlasResultJson, RecordsTheVerifiedLimitsAfterTheRadius)
@@ -180,7 +208,7 @@ TEST(AtlasResultJson, RecordsTheVerifiedLimitsAfterTheRadius)
     const std::string limits =
         ",\n    \"max_group_radius_deg\": 60.0,\n    \"max_residual_rule\": \"match radius; under "
         "half the distance to the nearest other marker\"";
-    const std::size_t at = json.find("\"radius_percent\": 5.0" + limits + "\n  },");
+    const std::size_t at = json.find("\"radius_percent\": 5.0,\n    \"mirror\": false" + limits + "\n  },");
     ASSERT_NE(at, std::string::npos) << json;
     json.erase(json.find(limits), limits.size());
     AtlasResult before = sample_result();
@@ -192,12 +220,83 @@ TEST(AtlasResultJson, TheCsvAgreesWithTheJson)
 {
     const AtlasResult result = sample_result();
     const std::string csv = atlas_result_csv(result);
-    EXPECT_NE(csv.find(",\"Dubhe (α UMa);Merak \"\"β\"\";Phecda (γ UMa)\",\"54061;53910;58001\"\r\n"),
+    EXPECT_NE(csv.find(",\"Dubhe (α UMa);Merak \"\"β\"\";Phecda (γ UMa)\",\"54061;53910;58001\",-12.5\r\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\n2000,0,0,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2000,0,0,,,,\r\n"), std::string::npos) << csv;
     expect_csv_agrees_with_json(QByteArray::fromStdString(atlas_result_json(result)), QByteArray::fromStdString(csv));
 }
+
+// `json` as version 1 wrote it: no chance counts.
+std::string as_version_one(std::string json)
+{
+    json.replace(json.find("\"version\": 2"), 12, "\"version\": 1");
+    for (std::size_t at; (at = json.find("\n        \"chance\": {")) != std::string::npos;) {
+        json.erase(at, json.find("},", at) + 2 - at);
+    }
+    return json;
+}
+
+// A version 1 file (its bests the first by rms_fraction) still opens, its
+// bests without a chance count.
+TEST(AtlasResultJson, AVersionOneFileOpensWithoutChanceCounts)
+{
+    const std::string json = as_version_one(atlas_result_json(sample_result()));
+    ASSERT_EQ(json.find("chance"), std::string::npos) << json;
+    AtlasResult expected = sample_result();
+    for (AtlasEpoch& epoch : expected.epochs) {
+        if (epoch.best) epoch.best->chance.reset();
+    }
+    EXPECT_EQ(parse_atlas_result(QByteArray::fromStdString(json), "atlas.json"), expected);
+}
+
+struct BestEpochCase {
+    const char* name;
+    std::vector<std::optional<std::pair<double, double>>>
+        bests;                            // per epoch: rms_fraction, log10 E; none: no candidate
+    bool with_chance;                     // false: a version 1 file's bests
+    std::optional<std::size_t> expected;  // the best epoch's place
+};
+
+void PrintTo(const BestEpochCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BestEpoch : public ::testing::TestWithParam<BestEpochCase> {};
+
+// The best epoch has the least log10 E, the earliest of equals; without
+// chance counts (a version 1 file) the least rms_fraction.
+TEST_P(BestEpoch, IsTheLeastChanceCountAndTheEarliestOfEquals)
+{
+    AtlasResult result = sample_result();
+    result.epochs.clear();
+    for (const auto& scores : GetParam().bests) {
+        AtlasEpoch epoch{int(result.epochs.size()) * 1000, "Map.map", 0, scores ? 1u : 0u, std::nullopt, 0};
+        if (scores) {
+            epoch.best = best(scores->first, scores->second, {});
+            if (!GetParam().with_chance) epoch.best->chance.reset();
+        }
+        result.epochs.push_back(epoch);
+    }
+    const AtlasEpoch* found = best_epoch(result);
+    ASSERT_EQ(found != nullptr, GetParam().expected.has_value());
+    if (found) {
+        EXPECT_EQ(std::size_t(found - result.epochs.data()), *GetParam().expected);
+    }
+}
+
+using Scores = std::optional<std::pair<double, double>>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BestEpoch,
+    ::testing::Values(
+        BestEpochCase{"LeastChanceNotLeastRms", {Scores{{0.01, -3}}, Scores{{0.05, -14}}, Scores{{0.02, -9}}}, true, 1},
+        BestEpochCase{"EarliestOfEquals", {Scores{{0.05, -2}}, Scores{{0.04, -7}}, Scores{{0.01, -7}}}, true, 1},
+        BestEpochCase{"PositiveCounts", {std::nullopt, Scores{{0.01, 3}}, Scores{{0.02, 2.5}}}, true, 2},
+        BestEpochCase{"NoCandidate", {std::nullopt, std::nullopt}, true, std::nullopt},
+        BestEpochCase{"VersionOneByRms", {Scores{{0.03, -14}}, Scores{{0.01, -3}}, Scores{{0.01, -9}}}, false, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The readers' fuzzers start from valid files: a seed the readers refuse
 // would leave the fuzzer only the paths of refusal to explore.
@@ -274,8 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "line 2, column 13: not JSON: missing value separator"},
         BadAtlasFile{"Sidecar", "orvane-atlas-result", "orvane-result",
                      "not an atlas result file (\"format\" is not \"orvane-atlas-result\")"},
-        BadAtlasFile{"Newer", "\"version\": 1", "\"version\": 2",
-                     "written by a newer version of the tool (atlas result file version 2; this one reads version 1)"},
+        BadAtlasFile{"Newer", "\"version\": 2", "\"version\": 3",
+                     "written by a newer version of the tool (atlas result file version 3; this one reads version 2)"},
+        BadAtlasFile{"BestWithoutItsChance", "\"chance\": {", "\"odds\": {", "epochs[0].best.chance: missing"},
+        BadAtlasFile{"ChanceDensityZero", "\"density_per_sq_deg\": 0.03125", "\"density_per_sq_deg\": 0",
+                     "epochs[0].best.chance.density_per_sq_deg: expected a number above 0, not 0.0"},
         BadAtlasFile{"NoEpochs", "\"epochs\"", "\"epoch\"", "epochs: missing"},
         BadAtlasFile{"GroupLimitTooWide", "\"max_group_radius_deg\": 60.0", "\"max_group_radius_deg\": 120",
                      "settings.max_group_radius_deg: expected a number above 0 up to 90, not 120.0"},

@@ -45,7 +45,7 @@ ResultSidecar small_sidecar()
 
 const char* const kSmallSidecarJson = R"json({
   "format": "orvane-result",
-  "version": 1,
+  "version": 2,
   "tool": "orvane 9.9.9",
   "created": "2024-05-17T10:04:05Z",
   "pattern": {
@@ -95,6 +95,7 @@ const char* const kSmallSidecarJson = R"json({
           "deg_per_100px": 1.0,
           "rotation_deg": -90.0
         },
+        "chance": null,
         "stars": [
           {
             "marker": "1",
@@ -126,6 +127,7 @@ const char* const kSmallSidecarJson = R"json({
         "diff_d": 0.0,
         "diff_a": 3.0,
         "fit": null,
+        "chance": null,
         "stars": [
           {
             "marker": "1",
@@ -157,12 +159,16 @@ const char* const kSmallSidecarJson = R"json({
 }
 )json";
 
-// A candidate of the verified ranking: a star for each marker, a fit, no scores.
+// A chance count as the verified matcher gives one.
+const ChanceCount kChance{-14.25, 4.5, 6.5, 0.0625, 0.015625, 120, 900};
+
+// A candidate of the verified ranking: a star for each marker, a fit, its
+// chance count, no scores.
 SidecarCandidate verified_candidate()
 {
     const SidecarStar dubhe{"1", 400, 400, 54061, "Dubhe (α UMa)", 1.81, 165.93, 61.75, 0.5};
     const SidecarStar merak{"2", 400, 300, 53910, "Merak (β UMa)", 2.34, 165.46, 56.38, 0.75};
-    return SidecarCandidate{1, {}, {}, {}, SidecarFit{0.625, 0.0125, 5.25, 12.5}, {dubhe, merak}};
+    return SidecarCandidate{1, {}, {}, {}, SidecarFit{0.625, 0.0125, 5.25, 12.5}, {dubhe, merak}, kChance};
 }
 
 ResultSidecar with_verified_ranking(ResultSidecar sidecar, double radius_percent)
@@ -180,7 +186,7 @@ QByteArray verified_sidecar_json()
 {
     QByteArray text(kSmallSidecarJson);
     text.replace("    \"debug\": false\n",
-                 "    \"debug\": false,\n    \"radius_percent\": 7.5,\n"
+                 "    \"debug\": false,\n    \"radius_percent\": 7.5,\n    \"mirror\": false,\n"
                  "    \"max_group_radius_deg\": 60.0,\n"
                  "    \"max_residual_rule\": \"match radius; under half the distance to the "
                  "nearest other marker\"\n");
@@ -197,6 +203,16 @@ QByteArray verified_sidecar_json()
           "deg_per_100px": 5.25,
           "rotation_deg": 12.5
         },
+        "chance": {
+          "log10_expected": -14.25,
+          "faintest_mag": 4.5,
+          "group_radius_deg": 6.5,
+          "largest_residual_deg": 0.0625,
+          "density_per_sq_deg": 0.015625,
+          "stars_as_bright": 120,
+          "map_stars": 900
+        },
+        "mirrored": false,
         "stars": [
           {
             "marker": "1",
@@ -261,6 +277,89 @@ TEST(SidecarJson, WritesTheVerifiedRankingAfterTheOthersAndReadsItBack)
     EXPECT_EQ(old.verified_cut_pairs, 0u);
 }
 
+struct TextCase {
+    const char* name;
+    const char* from;  // the first occurrence of this text ...
+    const char* to;    // ... replaced by this one
+    const char* message;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The reader's error for `text` with the case's edit made.
+std::string edited_text_error(QByteArray text, const TextCase& edit)
+{
+    const qsizetype at = text.indexOf(edit.from);
+    if (at < 0) return std::string("no \"") + edit.from + "\" to edit";
+    text.replace(at, qsizetype(std::strlen(edit.from)), edit.to);
+    return parse_error(text);
+}
+
+// verified_sidecar_json() as version 1 wrote it: no chance counts.
+QByteArray version_one_verified_sidecar_json()
+{
+    QByteArray text = verified_sidecar_json();
+    text.replace("\"version\": 2,", "\"version\": 1,");
+    text.replace("        \"chance\": null,\n", "");
+    const qsizetype from = text.indexOf("        \"chance\": {");
+    text.remove(from, text.indexOf("        },\n", from) + 11 - from);
+    return text;
+}
+
+// A sidecar of version 1 (its verified ranking ordered by rms_fraction,
+// without chance counts) still opens, its candidates without one.
+TEST(SidecarJson, AVersionOneFileOpensWithoutChanceCounts)
+{
+    const QByteArray text = version_one_verified_sidecar_json();
+    ASSERT_EQ(text.indexOf("chance"), -1);
+    ResultSidecar expected = with_verified_ranking(small_sidecar(), 7.5);
+    expected.by_verified->front().chance.reset();
+    EXPECT_EQ(parse_sidecar(text, "s.json"), expected);
+}
+
+class EditedChanceCount : public ::testing::TestWithParam<TextCase> {};
+
+// In version 2 every candidate has "chance": the verified ranking's an
+// object of valid numbers, the others' null.
+TEST_P(EditedChanceCount, IsRefusedWithTheKeyPath)
+{
+    EXPECT_EQ(edited_text_error(verified_sidecar_json(), GetParam()), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditedChanceCount,
+    ::testing::Values(
+        TextCase{"MissingInTheVerifiedRanking", "\"chance\": {", "\"no_chance\": {",
+                 "s.json: rankings.verified[0].chance: missing"},
+        TextCase{"MissingInTheDistanceRanking", "\"chance\": null,", "",
+                 "s.json: rankings.distance[0].chance: missing"},
+        TextCase{"NullInTheVerifiedRanking", "\"chance\": {", "\"chance\": null, \"was\": {",
+                 "s.json: rankings.verified[0].chance: expected an object"},
+        TextCase{"AnObjectInTheDistanceRanking", "\"chance\": null,", "\"chance\": {},",
+                 "s.json: rankings.distance[0].chance: expected null outside the verified ranking"},
+        TextCase{"LogMissing", "\"log10_expected\": -14.25,", "",
+                 "s.json: rankings.verified[0].chance.log10_expected: missing"},
+        TextCase{"LogAsText", "\"log10_expected\": -14.25", "\"log10_expected\": \"-14\"",
+                 "s.json: rankings.verified[0].chance.log10_expected: expected a number"},
+        TextCase{"RadiusBeyondAHalfTurn", "\"group_radius_deg\": 6.5", "\"group_radius_deg\": 180.5",
+                 "s.json: rankings.verified[0].chance.group_radius_deg: expected a number from 0 to 180, not 180.5"},
+        TextCase{"ResidualZero", "\"largest_residual_deg\": 0.0625", "\"largest_residual_deg\": 0",
+                 "s.json: rankings.verified[0].chance.largest_residual_deg: expected a number above 0, not 0.0"},
+        TextCase{"DensityNegative", "\"density_per_sq_deg\": 0.015625", "\"density_per_sq_deg\": -1",
+                 "s.json: rankings.verified[0].chance.density_per_sq_deg: expected a number above 0, not -1.0"},
+        TextCase{"CountAFraction", "\"stars_as_bright\": 120", "\"stars_as_bright\": 120.5",
+                 "s.json: rankings.verified[0].chance.stars_as_bright: expected a whole number"},
+        TextCase{"CountNegative", "\"map_stars\": 900", "\"map_stars\": -1",
+                 "s.json: rankings.verified[0].chance.map_stars: expected a whole number from 0 to 9007199254740992"},
+        TextCase{"CountBeyondWhatJsonKeeps", "\"map_stars\": 900", "\"map_stars\": 1e16",
+                 "s.json: rankings.verified[0].chance.map_stars: expected a whole number from 0 to 9007199254740992"},
+        TextCase{"MoreAsBrightThanTheMapHolds", "\"stars_as_bright\": 120", "\"stars_as_bright\": 901",
+                 "s.json: rankings.verified[0].chance.stars_as_bright: expected at most map_stars (900)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // The count of pairs cut short comes with the verified ranking: a sidecar
 // written before it has none and reads as 0; without a verified ranking,
 // or not a count, it is refused.
@@ -305,6 +404,43 @@ TEST(SidecarJson, RecordsTheVerifiedLimitsBesideTheRadius)
     without_radius.settings.verified_limits = VerifiedLimits{};
     EXPECT_EQ(parse_error(QByteArray::fromStdString(sidecar_json(without_radius))),
               "s.json: settings.max_group_radius_deg: expected only beside settings.radius_percent");
+}
+
+// The mirror setting sits beside the radius and every verified candidate
+// says whether the mirror image found it; a sidecar written before either
+// key reads them as false, and a wrong value is refused with its key path.
+TEST(SidecarJson, RecordsTheMirrorSettingAndMirroredCandidates)
+{
+    ResultSidecar mirrored = with_verified_ranking(small_sidecar(), 7.5);
+    mirrored.settings.mirror = true;
+    mirrored.by_verified->front().mirrored = true;
+    const std::string text = sidecar_json(mirrored);
+    EXPECT_NE(text.find("\"radius_percent\": 7.5,\n    \"mirror\": true,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"mirrored\": true,"), std::string::npos) << text;
+    EXPECT_EQ(parse_sidecar(QByteArray::fromStdString(text), "s.json"), mirrored);
+
+    QByteArray before_the_keys = verified_sidecar_json();
+    before_the_keys.replace("    \"mirror\": false,\n", "");
+    before_the_keys.replace("        \"mirrored\": false,\n", "");
+    EXPECT_EQ(parse_sidecar(before_the_keys, "s.json"), with_verified_ranking(small_sidecar(), 7.5));
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } refused[] = {
+        {"\"mirror\": false", "\"mirror\": 1", "s.json: settings.mirror: expected true or false"},
+        {"\"mirrored\": false", "\"mirrored\": \"yes\"",
+         "s.json: rankings.verified[0].mirrored: expected true or false"},
+    };
+    for (const auto& c : refused) {
+        QByteArray text_of_case = verified_sidecar_json();
+        text_of_case.replace(c.from, c.to);
+        EXPECT_EQ(parse_error(text_of_case), c.error) << c.to;
+    }
+    QByteArray without_radius(kSmallSidecarJson);
+    without_radius.replace("    \"debug\": false\n", "    \"debug\": false,\n    \"mirror\": true\n");
+    EXPECT_EQ(parse_error(without_radius), "s.json: settings.mirror: expected only beside settings.radius_percent");
 }
 
 // The ranking a result opens on: the verified one when it has a candidate.
@@ -408,41 +544,25 @@ TEST(SidecarJson, RefusesJsonThatIsNotAnObject)
     EXPECT_EQ(parse_error(""), "s.json: line 1, column 1: not JSON: illegal value");
 }
 
-struct TextCase {
-    const char* name;
-    const char* from;  // the first occurrence of this text ...
-    const char* to;    // ... replaced by this one
-    const char* message;
-};
-
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class EditedSidecarText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(EditedSidecarText, IsRefusedWithTheFileAndThePlace)
 {
-    QByteArray text(kSmallSidecarJson);
-    const qsizetype at = text.indexOf(GetParam().from);
-    ASSERT_GE(at, 0);
-    text.replace(at, qsizetype(std::strlen(GetParam().from)), GetParam().to);
-    EXPECT_EQ(parse_error(text), GetParam().message);
+    EXPECT_EQ(edited_text_error(kSmallSidecarJson, GetParam()), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditedSidecarText,
     ::testing::Values(
-        TextCase{"MissingComma", "\"version\": 1,", "\"version\": 1",
+        TextCase{"MissingComma", "\"version\": 2,", "\"version\": 2",
                  "s.json: line 4, column 4: not JSON: unterminated object"},
         TextCase{"Truncated", "\"angle\": []\n  }\n}\n", "\"angle\": [",
-                 "s.json: line 110, column 15: not JSON: unterminated array"},
+                 "s.json: line 112, column 15: not JSON: unterminated array"},
         TextCase{"OtherFormat", "\"orvane-result\"", "\"orvane-map\"",
                  "s.json: not a search result file (\"format\" is not \"orvane-result\")"},
-        TextCase{"NewerVersion", "\"version\": 1", "\"version\": 2",
-                 "s.json: written by a newer version of the tool (result file version 2; this one reads version 1)"},
-        TextCase{"VersionZero", "\"version\": 1", "\"version\": 0",
+        TextCase{"NewerVersion", "\"version\": 2", "\"version\": 3",
+                 "s.json: written by a newer version of the tool (result file version 3; this one reads version 2)"},
+        TextCase{"VersionZero", "\"version\": 2", "\"version\": 0",
                  "s.json: version: expected a whole number from 1 to 2147483647"},
         TextCase{"MissingKey", "\"hip\": null,\n", "", "s.json: rankings.distance[0].stars[1].hip: missing"},
         TextCase{"TextForANumber", "\"hip\": 54061", "\"hip\": \"54061\"",
@@ -651,6 +771,17 @@ TEST(SidecarJson, ReadsEveryValueASearchCanWrite)
         },
         [](ResultSidecar& s) { s.pattern.file = {}; },
         [](ResultSidecar& s) { s = with_verified_ranking(s, kMaxMatchRadiusPercent); },
+        // The chance count's edges: any finite log10 E, a group of no
+        // spread, every star of the map as bright, counts up to 2^53.
+        [](ResultSidecar& s) {
+            s = with_verified_ranking(s, 5);
+            s.by_verified->front().chance = ChanceCount{-1e300, -1.5, 0, 1e-300, 1e-300, 0, 0};
+        },
+        [](ResultSidecar& s) {
+            s = with_verified_ranking(s, 5);
+            const std::size_t most = std::size_t{1} << 53;
+            s.by_verified->front().chance = ChanceCount{1e300, 16, 180, 1e300, 1e300, most, most};
+        },
     };
     for (std::size_t i = 0; i < std::size(edits); ++i) {
         SCOPED_TRACE(i);

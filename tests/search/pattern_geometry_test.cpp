@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace orvane {
 namespace {
@@ -168,6 +169,33 @@ TEST(PatternGeometry, AlignsWithTheStarSide)
         EXPECT_NEAR(map.norm_dist(0, 0, t), star_distances[t], 1e-5);
         EXPECT_NEAR(map.norm_ang(0, 0, t), star_angles[t], 1e-5);
     }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The mirror image keeps the bounding box, ids and y: x -> min_x + max_x - x,
+// also at the ends of the int range, where the sum of the two would not fit.
+TEST(PatternGeometry, TheMirrorImageReflectsXWithinTheBoundingBox)
+{
+    constexpr int kLeast = std::numeric_limits<int>::min();
+    constexpr int kMost = std::numeric_limits<int>::max();
+    const struct {
+        std::vector<QPoint> drawn;
+        std::vector<QPoint> mirrored;
+    } cases[] = {
+        {{{10, 5}, {30, 7}, {25, 9}}, {{30, 5}, {10, 7}, {15, 9}}},
+        {{{-4, 0}, {6, 1}}, {{6, 0}, {-4, 1}}},
+        {{{kMost, 0}, {kMost - 10, 1}, {kMost - 2, 2}}, {{kMost - 10, 0}, {kMost, 1}, {kMost - 8, 2}}},
+        {{{kLeast, 3}, {kMost, 4}, {0, 5}}, {{kMost, 3}, {kLeast, 4}, {-1, 5}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mirrored_markers(number_markers(c.drawn)), number_markers(c.mirrored));
+    }
+    EXPECT_TRUE(mirrored_markers({}).empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "pattern/pattern_file.h"
 #include "results/result_sidecar.h"
 #include "runs/astrolabe.h"
+#include "search/geometry/pattern_geometry.h"
 #include "search/real_inputs.h"
 #include "search/search_result.h"
 #include "search/sky_projection.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace orvane {
@@ -156,6 +159,59 @@ TEST(RealMapSearch, TheShippedExampleIsFoundFirst)
     ASSERT_TRUE(best.fit.has_value());
     EXPECT_LT(best.fit->rms_fraction, 0.05);
     EXPECT_NEAR(best.fit->rotation_deg, 30, 1);
+}
+
+// The shipped example reflected left to right: the verified matcher finds
+// the Big Dipper in it only when it also searches the mirror image, and
+// then first, marked mirrored. Drawn as the image view draws a mirrored
+// candidate, its stars land on the reflected example's own markers, each
+// at its fit's residual. The example as drawn, searched with the mirror
+// image too, still has its unmirrored Dipper first.
+TEST(RealMapSearch, TheReflectedExampleIsFoundOnlyInTheMirrorImage)
+{
+    const QString path = QStringLiteral(ORVANE_SOURCE_DIR "/examples/big-dipper.ptn");
+    const MarkerTable example = read_pattern_file(path).markers(path);
+    const auto map = testing::real_map(4.5, 100);
+    const auto is_the_dipper = [&](const VerifiedCandidate& candidate) {
+        std::vector<std::string> labels;
+        const SidecarCandidate named = verified_sidecar_candidate(*map, example, candidate, 1);
+        for (const SidecarStar& star : named.stars) labels.push_back(star.label);
+        return labels == kExampleLabels;
+    };
+    const struct {
+        bool reflected;
+        bool mirror;
+        std::optional<bool> dipper_first_mirrored;  // none: the Dipper is not among the candidates
+    } cases[] = {{true, false, std::nullopt}, {true, true, true}, {false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reflected ? "reflected" : "as drawn") + (c.mirror ? ", mirror" : ""));
+        const MarkerTable markers = c.reflected ? mirrored_markers(example) : example;
+        const VerifiedMatches found =
+            find_verified_matches(*map, markers, {.radius_percent = kDefaultMatchRadiusPercent, .mirror = c.mirror});
+        if (!c.dipper_first_mirrored) {
+            EXPECT_TRUE(std::none_of(found.best.begin(), found.best.end(), is_the_dipper));
+            continue;
+        }
+        ASSERT_FALSE(found.best.empty());
+        const VerifiedCandidate& best = found.best.front();
+        EXPECT_TRUE(is_the_dipper(best));
+        EXPECT_EQ(best.mirrored, *c.dipper_first_mirrored);
+        EXPECT_LT(best.fit.rms_fraction, 0.05);
+        std::vector<SkyPosition> sky;
+        std::vector<CanvasPoint> own;
+        for (std::size_t k = 0; k < markers.size(); ++k) {
+            sky.push_back({map->stars[best.stars[k]].cal_ra, map->stars[best.stars[k]].cal_de});
+            own.push_back({double(markers[k].x), double(markers[k].y)});
+        }
+        const std::optional<SkyToCanvas> drawn = fitted_sky_to_canvas(sky, own, best.mirrored);
+        ASSERT_TRUE(drawn.has_value());
+        for (std::size_t k = 0; k < markers.size(); ++k) {
+            const std::optional<CanvasPoint> star = (*drawn)(sky[k]);
+            ASSERT_TRUE(star.has_value());
+            EXPECT_NEAR(std::hypot(star->x - own[k].x, star->y - own[k].y), best.fit.residual_px[k], 1e-6)
+                << "marker " << k + 1;
+        }
+    }
 }
 
 // The search carries the verified matcher's ranking for its radius and

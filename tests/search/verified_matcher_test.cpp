@@ -2,6 +2,7 @@
 // per marker, and real constellations found with the right stars.
 #include "search/verified/verified_matcher.h"
 #include "common/error.h"
+#include "search/geometry/pattern_geometry.h"
 #include "search/real_inputs.h"
 #include "search/sky_projection.h"
 
@@ -190,6 +191,61 @@ INSTANTIATE_TEST_SUITE_P(Tables, VerifiedRandomFields,
                                                            3,
                                                            {10.0, 20.0, 25.0, 40.0}}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// With the mirror image searched too, every method gives the same merged
+// ranking. Each round's pattern is drawn reflected, so that its own stars
+// are found only in the mirror image; the ranking then holds candidates of
+// both orientations.
+TEST(VerifiedMatcher, TheTwinsAgreeWithTheMirrorImage)
+{
+    std::mt19937 random(kSeed + 2);
+    SCOPED_TRACE("seed " + std::to_string(kSeed + 2));
+    for (int round = 0; round < 3; ++round) {
+        const Map map = random_field(random, 400, 25);
+        const std::vector<std::size_t> places = drawn_group(map, 4 + round, 2, random);
+        const MarkerTable markers =
+            mirrored_markers(marked_pattern(positions_of(map, places), 40.0 * round, 2, random));
+        const std::string what = "round " + std::to_string(round);
+        const VerifiedMatches fast =
+            find_verified_matches(map, markers, {.radius_percent = 10, .threads = 2, .mirror = true});
+        for (const VerifiedMethod method : {VerifiedMethod::Plain, VerifiedMethod::BruteForce}) {
+            const VerifiedMatches twin = find_verified_matches(
+                map, markers, {.radius_percent = 10, .threads = 1, .method = method, .mirror = true});
+            expect_same(fast, twin, what);
+            for (std::size_t i = 0; i < std::min(fast.best.size(), twin.best.size()); ++i) {
+                EXPECT_EQ(fast.best[i].mirrored, twin.best[i].mirrored) << what << " rank " << i + 1;
+            }
+        }
+        const auto mirrored = [](const VerifiedCandidate& c) { return c.mirrored; };
+        EXPECT_TRUE(std::any_of(fast.best.begin(), fast.best.end(), mirrored)) << what << ": the drawn stars";
+        const VerifiedMatches as_drawn = find_verified_matches(map, markers, {.radius_percent = 10, .threads = 2});
+        const VerifiedMatches reflected =
+            find_verified_matches(map, mirrored_markers(markers), {.radius_percent = 10, .threads = 2});
+        EXPECT_EQ(fast.accepted, as_drawn.accepted + reflected.accepted) << what;
+    }
+}
+
+// A pattern on one vertical line is its own mirror image, marker for
+// marker: every candidate is found twice with one key, and of each two the
+// unmirrored one comes first.
+TEST(VerifiedMatcher, OfEqualKeysTheUnmirroredCandidateComesFirst)
+{
+    std::mt19937 random(kSeed);
+    const Map map = random_field(random, 400, 25);
+    const MarkerTable line = number_markers({{500, 500}, {500, 620}, {500, 800}});
+    ASSERT_EQ(mirrored_markers(line), line);
+    const VerifiedMatches alone = find_verified_matches(map, line, {.radius_percent = 30, .threads = 2});
+    const VerifiedMatches both = find_verified_matches(map, line, {.radius_percent = 30, .threads = 2, .mirror = true});
+    ASSERT_GT(alone.accepted, 0u);
+    EXPECT_EQ(both.accepted, 2 * alone.accepted);
+    ASSERT_EQ(both.best.size(), std::min(kVerifiedCandidatesKept, 2 * alone.best.size()));
+    for (std::size_t i = 0; i < both.best.size(); ++i) {
+        const VerifiedCandidate& expected = alone.best[i / 2];
+        EXPECT_EQ(both.best[i].stars, expected.stars) << "rank " << i + 1;
+        EXPECT_EQ(both.best[i].fit.rms_fraction, expected.fit.rms_fraction) << "rank " << i + 1;
+        EXPECT_EQ(both.best[i].mirrored, i % 2 == 1) << "rank " << i + 1;
+    }
+}
 
 // Two markers equally far from marker 1: the normalizer is the first of
 // them, in every method alike.

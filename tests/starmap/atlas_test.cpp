@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,6 +439,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtlasStopWhileWriting,
                                            StopWhileWriting{"FailureAfterTheFirstMap", 1, true},
                                            StopWhileWriting{"FailureOnceAllAreStaged", 4, true}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+bool on_one_file_system(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// The looks at a stop a save makes once the chooser has answered, counted
+// at each map written into the staging folder; `stop_at` (0: never) is the
+// look from which on it says stop.
+struct SaveLooks {
+    std::vector<std::size_t> at_written;
+    bool cancelled = false;
+};
+
+SaveLooks save_looking(SeriesRun& run, const QString& spill_root, std::size_t stop_at)
+{
+    run.folders = {"out"};
+    AtlasOptions options = run.options();
+    options.spill_root = spill_root;
+    std::atomic<bool> answered{false};
+    std::atomic<std::size_t> looks{0};
+    options.cancelled = [&] {
+        if (!answered) return false;
+        const std::size_t look = ++looks;
+        return stop_at != 0 && look >= stop_at;  // once said, stop stays said
+    };
+    SaveLooks seen;
+    options.written = [&](std::size_t, std::size_t) { seen.at_written.push_back(looks); };
+    SaveQuestions ask = run.questions();
+    ask.choose_folder = [&answered, choose = ask.choose_folder](const QString& offered) {
+        answered = true;
+        return choose(offered);
+    };
+    Atlas atlas(series(0, 500, 1500, 4.5, 3), options);
+    try {
+        atlas.createAtlas(ask);
+    } catch (const Cancelled& stopped) {
+        EXPECT_STREQ(stopped.what(), "the series was stopped; nothing was written");
+        seen.cancelled = true;
+    }
+    return seen;
+}
+
+// With the spill folder on another file system each map is copied into the
+// staging folder, a copy of hundreds of megabytes at the tool's limits: the
+// copy looks at the stop too, and a stop it sees leaves nothing behind.
+TEST(AtlasSave, ACopyFromAnotherFileSystemLooksAtTheStop)
+{
+    QTemporaryDir spill(QStringLiteral("/dev/shm/orvane-spill-XXXXXX"));
+    SeriesRun run;
+    if (!spill.isValid() || on_one_file_system(spill.path(), run.base.path())) {
+        GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+    }
+    const SaveLooks whole = save_looking(run, spill.path(), 0);
+    ASSERT_EQ(whole.at_written.size(), 4u);
+    for (std::size_t i = 1; i < whole.at_written.size(); ++i) {
+        EXPECT_GE(whole.at_written[i] - whole.at_written[i - 1], 2u)
+            << "a look before map " << i << " and one while it is copied";
+    }
+
+    SeriesRun stopped_run;
+    const SaveLooks stopped = save_looking(stopped_run, spill.path(), whole.at_written[0]);  // in the first copy
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.at_written.empty()) << "stopped before the first map was staged";
+    EXPECT_EQ(stopped_run.left_behind(), QStringList{"out"});
+    EXPECT_TRUE(QDir(stopped_run.at("out")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(QDir(spill.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
 
 TEST(AtlasSave, AMissingCatalogueMakesNoFolderAndWritesNothing)
 {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 
 namespace orvane {
@@ -182,6 +186,40 @@ TEST(NearestNeighbours, GridEqualsAllPairsInADenseCluster)
     for (std::size_t k : {1u, 5u, 30u}) {
         EXPECT_EQ(nearest_neighbours(stars, k), nearest_neighbours_all_pairs(stars, k)) << "k " << k;
     }
+}
+
+// The process's resident memory in bytes (Linux).
+std::size_t resident_bytes()
+{
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A table's memory first touched all at once, before or between two looks
+// at a stop, is time in which a stop is not seen: at the tool's limits the
+// tables take hundreds of megabytes. Between two looks the build must touch
+// no more than a few rows' worth, not a whole table.
+TEST(NeighbourTables, TouchTheirMemoryRowByRowBetweenLooksAtAStop)
+{
+    const unsigned seed = 2718;
+    std::mt19937_64 random(seed);
+    Map map(0, AtlasParameters::of({.latitude = 45, .mag_limit = 6.5, .neighbours = 1999}));
+    map.stars = random_sky(random, 2000);
+    const std::size_t table_bytes = 2000 * 1999 * sizeof(double);  // the distance or the angle table
+    std::size_t before = resident_bytes();
+    std::size_t largest_step = 0;
+    std::size_t looks = 0;
+    map.build_tables(NeighbourMethod::Grid, [&] {
+        const std::size_t now = resident_bytes();
+        largest_step = std::max(largest_step, now > before ? now - before : 0);
+        before = now;
+        ++looks;
+        return false;
+    });
+    ASSERT_EQ(looks, 2 * ((2000 + kStarsBetweenStopChecks - 1) / kStarsBetweenStopChecks)) << "seed " << seed;
+    EXPECT_LT(largest_step, table_bytes / 4) << "seed " << seed;
 }
 
 }  // namespace

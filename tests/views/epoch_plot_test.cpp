@@ -40,16 +40,26 @@ bool has_label(const QGraphicsScene& scene, const QString& text)
     return false;
 }
 
-// An epoch with `records` complete records and, with a fit, one candidate.
-AtlasEpoch epoch(int ybp, std::size_t records, std::optional<double> rms_fraction)
+// An epoch with `records` complete records and, with a fit, one candidate,
+// with its chance count when given `log10_expected` (as read from a version
+// 1 file without).
+AtlasEpoch epoch(int ybp, std::size_t records, std::optional<double> rms_fraction,
+                 std::optional<double> log10_expected = std::nullopt)
 {
     AtlasEpoch made{ybp, "Map_" + std::to_string(ybp / 1000) + "k BP.map", records, 0, std::nullopt};
     if (rms_fraction) {
         made.candidates = 1;
         made.best =
             SidecarCandidate{1, std::nullopt, std::nullopt, std::nullopt, SidecarFit{1, *rms_fraction, 2, 0}, {}};
+        if (log10_expected) made.best->chance = ChanceCount{*log10_expected, 4, 5, 0.1, 0.01, 100, 1000};
     }
     return made;
+}
+
+// An epoch whose candidate has the chance count `log10_expected`.
+AtlasEpoch chance_epoch(int ybp, double rms_fraction, double log10_expected)
+{
+    return epoch(ybp, 5, rms_fraction, log10_expected);
 }
 
 AtlasResult atlas(std::vector<AtlasEpoch> epochs)
@@ -72,6 +82,33 @@ AtlasResult default_series()
     return atlas(std::move(epochs));
 }
 
+// The curve plots log10 E, of either sign, lower on the plot for a
+// smaller E; the ring is on the least E, not the least rms_fraction, and
+// each point's tooltip gives the fit as well.
+TEST(EpochScene, PlotsEachEpochsChanceCountAndRingsTheLeast)
+{
+    const AtlasResult result = atlas({chance_epoch(0, 0.01, 2.5), chance_epoch(1000, 0.03, -14.2),
+                                      chance_epoch(2000, 0.02, -6), epoch(3000, 5, std::nullopt)});
+    const auto scene = make_epoch_scene(result);
+    std::map<std::size_t, QGraphicsItem*> points;
+    for (QGraphicsItem* point : marks(*scene, SceneMark::EpochFit)) points[epoch_of(*point)] = point;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_LT(centre_of(*points[0]).y(), centre_of(*points[2]).y()) << "a larger E higher up";
+    EXPECT_LT(centre_of(*points[2]).y(), centre_of(*points[1]).y());
+    EXPECT_EQ(points[1]->toolTip(), "1 000 BP: best log10 E -14.2, fit 3.0 %");
+
+    const std::vector<QGraphicsItem*> rings = marks(*scene, SceneMark::BestEpoch);
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(epoch_of(*rings.front()), 1u);
+    EXPECT_TRUE(has_label(*scene, "best: 1 000 BP, log10 E -14.2"));
+    EXPECT_TRUE(has_label(*scene, "Best log10 E (chance count; lower is better)"));
+    for (const char* tick : {"-15", "-10", "-5", "0", "5"}) EXPECT_TRUE(has_label(*scene, tick)) << tick;
+    EXPECT_FALSE(has_label(*scene, "-0"));
+    // Every point inside the plot, on the axis that holds them.
+    for (const auto& [index, point] : points) EXPECT_TRUE(scene->sceneRect().contains(centre_of(*point))) << index;
+}
+
+// A result read from a version 1 file (no chance count): its fits, as before.
 TEST(EpochScene, PlotsEachEpochsFitAgainstTimeAndRingsTheBest)
 {
     const AtlasResult result = default_series();
@@ -171,6 +208,10 @@ const HostileCase kHostileCases[] = {
     {"AllEpochsAtOneYear", {epoch(2000, 1, 0.01), epoch(2000, 2, 0.02), epoch(2000, 3, 0.03)}},
     {"YearsAtTheIntegerExtremes", {epoch(INT_MIN, 1, 0.01), epoch(0, 2, 0.02), epoch(INT_MAX, 3, 0.03)}},
     {"HugeCompleteRecords", {epoch(0, kMostRecords, 0.01), epoch(500, kMostRecords - 1, std::nullopt)}},
+    {"ChanceCountsAtTheDoubleExtremes", {chance_epoch(0, 0.01, -1.7e308), chance_epoch(500, 0.01, 1.7e308)}},
+    {"ChanceCountsAllEqual", {chance_epoch(0, 0.01, -3), chance_epoch(500, 0.02, -3)}},
+    {"ChanceCountsLostInTheirDigits", {chance_epoch(0, 0.01, 1e300), chance_epoch(500, 0.02, 1e300 * (1 + 1e-15))}},
+    {"ChanceCountsNotFinite", {chance_epoch(0, 0.01, kInfinity), chance_epoch(500, 0.02, std::nan(""))}},
 };
 
 class HostileEpochScene : public ::testing::TestWithParam<HostileCase> {};

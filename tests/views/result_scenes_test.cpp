@@ -3,6 +3,7 @@
 #include "views/scene_marks.h"
 
 #include "common/error.h"
+#include "search/geometry/pattern_geometry.h"
 #include "support/scratch_dir.h"
 #include "views/example_result.h"
 
@@ -69,22 +70,29 @@ std::map<std::int32_t, const SidecarStar*> stars_by_hip(const SidecarCandidate& 
     return stars;
 }
 
-TEST(ImageScene, DrawsEachMatchedStarOnItsMarkerWithinItsResidual)
+// Every matched star of the candidate is drawn within its residual of its
+// marker, the example's stars on their painted dots, each with its label.
+void expect_stars_on_their_markers(const QGraphicsScene& scene, const SidecarCandidate& candidate)
 {
-    const SidecarCandidate& candidate = best(bright_example());
-    ASSERT_TRUE(candidate.fit);
-    const auto scene = make_image_scene(bright_example(), candidate);
     const auto by_hip = stars_by_hip(candidate);
-
-    const auto stars = marks(*scene, SceneMark::MatchedStar);
+    const auto stars = marks(scene, SceneMark::MatchedStar);
     ASSERT_EQ(stars.size(), by_hip.size());
     for (const QGraphicsItem* item : stars) {
         const SidecarStar& star = *by_hip.at(item->data(kHipKey).toInt());
         const QPointF drawn = centre_of(*item);
         EXPECT_LE(std::hypot(drawn.x() - star.x, drawn.y() - star.y), *star.residual_px + 1e-6) << star.label;
         EXPECT_LT(*star.residual_px, 5) << "the example's stars sit on their painted dots";
-        EXPECT_TRUE(has_label(*scene, QString::fromStdString(star.label))) << star.label;
+        EXPECT_TRUE(has_label(scene, QString::fromStdString(star.label))) << star.label;
     }
+}
+
+TEST(ImageScene, DrawsEachMatchedStarOnItsMarkerWithinItsResidual)
+{
+    const SidecarCandidate& candidate = best(bright_example());
+    ASSERT_TRUE(candidate.fit);
+    const auto scene = make_image_scene(bright_example(), candidate);
+    const auto by_hip = stars_by_hip(candidate);
+    expect_stars_on_their_markers(*scene, candidate);
     EXPECT_EQ(marks(*scene, SceneMark::Residual).size(), by_hip.size());
     EXPECT_EQ(marks(*scene, SceneMark::Marker).size(), bright_example().sidecar.pattern.markers.size());
     for (const MarkerRecord& marker : bright_example().sidecar.pattern.markers) {
@@ -208,6 +216,25 @@ TEST(ResultScene, ChoosesTheViewAsAsked)
     EXPECT_FALSE(marks(*image, SceneMark::MatchedStar).empty());
     EXPECT_TRUE(marks(*image, SceneMark::GroupRing).empty());
     EXPECT_FALSE(marks(*sky, SceneMark::GroupRing).empty());
+}
+
+// The shipped example reflected left to right and searched with its mirror
+// image: the best candidate is the mirrored Big Dipper, and the image view
+// draws it mirrored, each star on its own marker within its residual (drawn
+// unmirrored, the group would land reflected, far from the markers).
+TEST(ImageScene, DrawsAMirroredCandidateOnItsMarkers)
+{
+    const QString path = testing::example_pattern_path();
+    const MarkerTable reflected = mirrored_markers(read_pattern_file(path).markers(path));
+    const std::shared_ptr<const Map> map = bright_example().map;
+    const SearchResult searched = run_search(reflected, map, {.ang_dev = 1, .mirror = true});
+    const OpenedResult result{QString(), sidecar_of(searched, {}, "2026-12-16T00:00:00Z"), std::nullopt, map};
+    ASSERT_TRUE(result.sidecar.by_verified && !result.sidecar.by_verified->empty());
+    const SidecarCandidate& candidate = result.sidecar.by_verified->front();
+    ASSERT_TRUE(candidate.mirrored);
+    const auto scene = make_image_scene(result, candidate);
+    EXPECT_EQ(marks(*scene, SceneMark::MatchedStar).size(), reflected.size());
+    expect_stars_on_their_markers(*scene, candidate);
 }
 
 // A candidate of the verified ranking has a star for every marker and no

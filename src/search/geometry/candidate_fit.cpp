@@ -104,8 +104,12 @@ std::optional<CandidateFit> fit_of(const std::vector<PlanePoint>& source, const 
 }  // namespace
 
 SkyToCanvas::SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,
-                         std::complex<double> canvas_centre)
-    : projection_(projection), similarity_(similarity), plane_centre_(plane_centre), canvas_centre_(canvas_centre)
+                         std::complex<double> canvas_centre, bool mirrored)
+    : projection_(projection),
+      similarity_(similarity),
+      plane_centre_(plane_centre),
+      canvas_centre_(canvas_centre),
+      mirrored_(mirrored)
 {
 }
 
@@ -114,7 +118,7 @@ std::optional<CanvasPoint> SkyToCanvas::operator()(const SkyPosition& position) 
     const std::optional<CanvasPoint> plane = projection_.project(position);
     if (!plane) return std::nullopt;
     const PlanePoint canvas = similarity_ * (as_plane_point(*plane) - plane_centre_) + canvas_centre_;
-    return CanvasPoint{canvas.real(), canvas.imag()};
+    return CanvasPoint{mirrored_ ? -canvas.real() : canvas.real(), canvas.imag()};
 }
 
 namespace {
@@ -168,11 +172,16 @@ std::optional<CandidateFit> fit_candidate(std::span<const SkyPosition> stars, st
 }
 
 std::optional<SkyToCanvas> fitted_sky_to_canvas(std::span<const SkyPosition> stars,
-                                                std::span<const CanvasPoint> markers)
+                                                std::span<const CanvasPoint> markers, bool mirrored)
 {
+    std::vector<CanvasPoint> reflected;
+    if (mirrored) {
+        for (const CanvasPoint& marker : markers) reflected.push_back({-marker.x, marker.y});
+        markers = reflected;
+    }
     const std::optional<SolvedSimilarity> solved = solve_similarity(stars, markers);
     if (!solved || !fit_of(solved->source, solved->target, solved->similarity)) return std::nullopt;
-    return SkyToCanvas(solved->projection, solved->similarity, solved->plane_centre, solved->canvas_centre);
+    return SkyToCanvas(solved->projection, solved->similarity, solved->plane_centre, solved->canvas_centre, mirrored);
 }
 
 std::optional<CandidateFit> fit_candidate(std::span<const Star> stars, const MarkerTable& markers)

@@ -58,7 +58,7 @@ std::optional<CandidateFit> fit_candidate(std::span<const SkyPosition> stars, st
 class SkyToCanvas {
 public:
     SkyToCanvas(GroupProjection projection, std::complex<double> similarity, std::complex<double> plane_centre,
-                std::complex<double> canvas_centre);
+                std::complex<double> canvas_centre, bool mirrored = false);
 
     const GroupProjection& projection() const { return projection_; }
     // Canvas pixels per tangent-plane unit (radian near the centre).
@@ -72,13 +72,22 @@ private:
     std::complex<double> similarity_;     // a in z -> a (z - plane_centre) + canvas_centre
     std::complex<double> plane_centre_;   // mean of the fitted stars' plane points
     std::complex<double> canvas_centre_;  // mean of their markers
+    bool mirrored_;                       // x -> -x after the similarity
 };
 
 // The fitted similarity of the stars to the markers, star i to marker i: the
 // transform whose numbers fit_candidate reports, or nothing exactly when
 // fit_candidate gives no fit. Throws Error when the lists differ in length.
+//
+// `mirrored` draws a candidate found in the mirror image: the similarity is
+// then fitted to the markers reflected left to right (x -> -x), and each
+// point it gives is reflected back the same way, so the stars land near
+// the markers' own positions, with the residuals of the fit to the
+// reflected markers. The axis of the reflection does not matter: another
+// one moves only the fitted translation, which the reflection back
+// cancels.
 std::optional<SkyToCanvas> fitted_sky_to_canvas(std::span<const SkyPosition> stars,
-                                                std::span<const CanvasPoint> markers);
+                                                std::span<const CanvasPoint> markers, bool mirrored = false);
 
 // The same for a candidate as the search holds it: the stars' cal_ra and
 // cal_de against the markers' canvas positions.

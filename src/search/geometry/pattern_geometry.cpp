@@ -44,6 +44,18 @@ void check_search_markers(const MarkerTable& markers)
     }
 }
 
+MarkerTable mirrored_markers(const MarkerTable& markers)
+{
+    if (markers.empty()) return {};
+    const auto [least, most] =
+        std::minmax_element(markers.begin(), markers.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    // In 64 bits: the sum of two ints may not fit one, the result does.
+    const std::int64_t axis_sum = std::int64_t{least->x} + most->x;
+    MarkerTable mirrored = markers;
+    for (MarkerRecord& marker : mirrored) marker.x = static_cast<int>(axis_sum - marker.x);
+    return mirrored;
+}
+
 double screen_bearing(double dx, double dy)
 {
     return 180 - std::atan2(dx, dy) * kDegreesPerRadian;

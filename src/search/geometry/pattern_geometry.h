@@ -23,6 +23,15 @@ using MarkerValues = std::vector<MarkerValue>;
 // marker). Throws Error with a message a user can read.
 void check_search_markers(const MarkerTable& markers);
 
+// The table reflected left to right about the vertical line through the
+// middle of its markers' bounding box: x -> min_x + max_x - x, ids and y
+// kept. The reflected markers keep the original's bounding box, so their
+// coordinates stay integers in the range the original's are. (Any other
+// vertical axis would give the same fits up to a translation, which a
+// similarity fit absorbs: the fits' scale, turn and residuals do not
+// depend on the choice.)
+MarkerTable mirrored_markers(const MarkerTable& markers);
+
 // The screen bearing of a marker dx, dy pixels from marker 1 (x to the
 // right, y downwards): degrees clockwise from straight up, in [0, 360] for
 // integer offsets; 180 for a marker on marker 1's own pixel.

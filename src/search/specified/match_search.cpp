@@ -108,7 +108,8 @@ std::vector<MatchRecord> fast_search(const MatchComparison& comparison, const Se
 
 std::size_t search_units(const Map& map, const SearchSettings& settings)
 {
-    return map.stars.size() * (settings.radius_percent ? 2 : 1);
+    const std::size_t verified_passes = settings.radius_percent ? (settings.mirror ? 2 : 1) : 0;
+    return map.stars.size() * (1 + verified_passes);
 }
 
 std::vector<MatchRecord> find_matches(const Map& map, const SearchPattern& pattern, const SearchSettings& settings,

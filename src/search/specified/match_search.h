@@ -35,10 +35,13 @@ struct SearchSettings {
     // search are done: first the masters of the map, then (with a radius)
     // the verified matcher's anchors, one count over both (see search_units).
     std::function<void(std::size_t done, std::size_t total)> progress = {};
+    // The verified matcher also searches the pattern's mirror image
+    // (VerifiedSettings::mirror); the specified search never does.
+    bool mirror = false;
 };
 
 // The work units of a whole search of `map`: its masters, and its anchors
-// again when the verified matcher runs.
+// again when the verified matcher runs (twice with the mirror image).
 std::size_t search_units(const Map& map, const SearchSettings& settings);
 
 // The first stage of the search and the completeness filter: every master

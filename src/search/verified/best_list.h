@@ -24,6 +24,14 @@ struct RankKey {
     }
 };
 
+// The key of a candidate whose stars are indices into the map's star list.
+inline RankKey rank_key(const Map& map, const VerifiedCandidate& candidate)
+{
+    RankKey key{candidate.chance.log10_expected, candidate.fit.rms_fraction, {}};
+    for (const std::uint32_t star : candidate.stars) key.hips.push_back(map.stars[star].hip);
+    return key;
+}
+
 struct RankedEntry {
     RankKey key;
     VerifiedCandidate candidate;

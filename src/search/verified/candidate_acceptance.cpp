@@ -15,9 +15,9 @@ std::optional<RankedEntry> CandidateAcceptance::accepted(const std::vector<std::
     std::optional<CandidateFit> fit = pattern_.acceptance->accepted(chosen);
     if (!fit) return std::nullopt;
     const ChanceCount chance = chance_.count(stars, largest_residual_deg(*fit));
-    RankKey key{chance.log10_expected, fit->rms_fraction, {}};
-    for (const Star& star : chosen) key.hips.push_back(star.hip);
-    return RankedEntry{std::move(key), {stars, std::move(*fit), chance}};
+    VerifiedCandidate candidate{stars, std::move(*fit), chance};
+    RankKey key = rank_key(map_, candidate);
+    return RankedEntry{std::move(key), std::move(candidate)};
 }
 
 bool CandidateAcceptance::may_be_accepted(const std::vector<std::uint32_t>& stars,

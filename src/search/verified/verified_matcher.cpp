@@ -224,12 +224,16 @@ private:
     CandidateAcceptance acceptance_;
 };
 
-}  // namespace
-
-VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
+VerifiedMatches matches_of(BestList best)
 {
-    checked_radius(settings.radius_percent, "the match radius");
-    check_search_markers(markers);
+    VerifiedMatches result{best.accepted, best.cut_pairs, {}};
+    for (RankedEntry& entry : best.entries) result.best.push_back(std::move(entry.candidate));
+    return result;
+}
+
+// The search of one orientation of a checked marker table.
+VerifiedMatches matches_as_drawn(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
+{
     // Neither kind of pattern has an accepted group.
     if (markers.size() < kLeastVerifiedMarkers || has_markers_on_one_pixel(markers)) {
         if (settings.progress) settings.progress(map.stars.size(), map.stars.size());
@@ -256,9 +260,48 @@ VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers
             best.merge(std::move(found));
             if (settings.progress) settings.progress(std::min(anchors, (task + 1) * kAnchorsPerTask), anchors);
         });
-    VerifiedMatches result{best.accepted, best.cut_pairs, {}};
-    for (RankedEntry& entry : best.entries) result.best.push_back(std::move(entry.candidate));
-    return result;
+    return matches_of(std::move(best));
+}
+
+BestList best_list_of(const Map& map, VerifiedMatches matches)
+{
+    BestList list{matches.accepted, matches.cut_pairs, {}};
+    for (VerifiedCandidate& candidate : matches.best) {
+        RankKey key = rank_key(map, candidate);
+        list.entries.push_back({std::move(key), std::move(candidate)});
+    }
+    return list;
+}
+
+// The settings of one of the two searches of a mirror search: its progress
+// is told as half of the whole, the unmirrored search first.
+VerifiedSettings half_of(const VerifiedSettings& settings, bool second)
+{
+    VerifiedSettings half = settings;
+    half.mirror = false;
+    if (settings.progress) {
+        half.progress = [&settings, second](std::size_t done, std::size_t total) {
+            settings.progress((second ? total : 0) + done, 2 * total);
+        };
+    }
+    return half;
+}
+
+}  // namespace
+
+VerifiedMatches find_verified_matches(const Map& map, const MarkerTable& markers, const VerifiedSettings& settings)
+{
+    checked_radius(settings.radius_percent, "the match radius");
+    check_search_markers(markers);
+    if (!settings.mirror) return matches_as_drawn(map, markers, settings);
+    // The unmirrored list goes in first: the list keeps the earlier of
+    // equal keys first.
+    BestList best;
+    best.merge(best_list_of(map, matches_as_drawn(map, markers, half_of(settings, false))));
+    VerifiedMatches mirrored = matches_as_drawn(map, mirrored_markers(markers), half_of(settings, true));
+    for (VerifiedCandidate& candidate : mirrored.best) candidate.mirrored = true;
+    best.merge(best_list_of(map, std::move(mirrored)));
+    return matches_of(std::move(best));
 }
 
 }  // namespace orvane

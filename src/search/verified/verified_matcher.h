@@ -49,6 +49,10 @@ struct VerifiedSettings {
     double radius_percent = kDefaultMatchRadiusPercent;
     unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
     VerifiedMethod method = VerifiedMethod::Fast;
+    // Also search the pattern reflected left to right (mirrored_markers),
+    // for a figure painted as seen from the other side: see
+    // find_verified_matches.
+    bool mirror = false;
     // Polled before every anchor (on the worker threads, so it must be safe
     // to call from several at once): true stops the matcher with Cancelled.
     std::function<bool()> cancelled = {};
@@ -62,6 +66,13 @@ struct VerifiedCandidate {
     std::vector<std::uint32_t> stars;  // per marker in table order: index into the map's star list
     CandidateFit fit;                  // the results fit of these stars to the markers
     ChanceCount chance;                // how many such groups chance would give (see chance_count.h)
+    // Found in the mirror image: `fit` is then the fit of the stars to the
+    // reflected markers (mirrored_markers), so its similarity includes the
+    // reflection. A reader draws such a star on the canvas through
+    // fitted_sky_to_canvas(stars, markers, /*mirrored=*/true): the fit to
+    // the markers reflected, then the same reflection, which puts the star
+    // near its marker's own x, y. The residuals are the same either way.
+    bool mirrored = false;
 };
 
 struct VerifiedMatches {
@@ -114,6 +125,13 @@ struct VerifiedMatches {
 // for the best of all instead, and takes that. A pair whose deciding pass
 // was stopped is counted in cut_pairs. Where no pair was cut, all methods
 // give the same result.
+//
+// With settings.mirror, the markers reflected left to right
+// (mirrored_markers) are searched the same way, by the same method, and
+// their candidates (marked mirrored) are ranked with the others by the same
+// key; where a mirrored and an unmirrored candidate have equal keys, the
+// unmirrored one comes first. `accepted` and `cut_pairs` count both
+// searches; progress runs over both, the unmirrored one first.
 //
 // Deterministic: any thread count gives the same result.
 // Throws Error for a marker table the search refuses, Cancelled when
