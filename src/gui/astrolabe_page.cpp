@@ -288,30 +288,29 @@ void AstrolabePage::calculate_astrolabe()
 
 void AstrolabePage::search_atlas()
 {
-    start_page_worker(controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A search is running."),
-                      [this](WorkerBridge& bridge, const Job& job) {
-                          Inputs in{};
-                          QString folder;
-                          QString working_dir;
-                          if (!bridge.run([&] {
-                                  in = read_inputs();
-                                  folder = atlas_folder;
-                                  working_dir = controller_.working_folder();
-                              })) {
-                              return;
-                          }
-                          AtlasSearchHooks hooks;
-                          hooks.cancelled = [&job] { return job.stop.load(); };
-                          hooks.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
-                          AtlasSettings settings{in.dist_dev, in.ang_dev, in.radius_percent};
-                          settings.mirror = in.mirror;
-                          const AtlasResult result = run_atlas_search(
-                              {in.files.pattern, std::move(in.markers), in.files.image}, folder, settings, hooks,
-                              {in.chance_trials, 0});
-                          const AtlasResultFiles written =
-                              write_atlas_result_pair(result, working_dir, QDate::currentDate());
-                          bridge.run([&] { controller_.show_atlas(written.json, result); });
-                      });
+    start_page_worker(
+        controller_, *status_, *start_button_, *cancel_button_, QStringLiteral("A search is running."),
+        [this](WorkerBridge& bridge, const Job& job) {
+            Inputs in{};
+            QString folder;
+            QString working_dir;
+            if (!bridge.run([&] {
+                    in = read_inputs();
+                    folder = atlas_folder;
+                    working_dir = controller_.working_folder();
+                })) {
+                return;
+            }
+            AtlasSearchHooks hooks;
+            hooks.cancelled = [&job] { return job.stop.load(); };
+            hooks.progress = [&job](std::size_t done, std::size_t total) { job.report(done, total); };
+            AtlasSettings settings{in.dist_dev, in.ang_dev, in.radius_percent};
+            settings.mirror = in.mirror;
+            const AtlasResult result = run_atlas_search({in.files.pattern, std::move(in.markers), in.files.image},
+                                                        folder, settings, hooks, {in.chance_trials, 0});
+            const AtlasResultFiles written = write_atlas_result_pair(result, working_dir, QDate::currentDate());
+            bridge.run([&] { controller_.show_atlas(written.json, result); });
+        });
 }
 
 }  // namespace orvane
