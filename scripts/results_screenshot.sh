@@ -3,8 +3,9 @@
 # - the shipped example (examples/big-dipper.ptn) searched on the
 #   present-day map at magnitude 4.5 with 100 neighbours and an angle
 #   tolerance of 1, as the README's "First search" does it; the finished
-#   search opens its results in the verified ranking with the radius shown
-#   (docs/results-page.png);
+#   search, with a chance test of 200 random patterns, opens its results in
+#   the verified ranking with the radius, the p-value and the histogram of
+#   the random patterns' bests shown (docs/results-page.png);
 # - the example searched across the Star Map page's default series (121
 #   maps from 0 to 60 000 BP, magnitude 4.5, 100 neighbours) in one Start
 #   with "Choose atlas" at the default tolerances; the finished atlas search
@@ -51,8 +52,9 @@ open_astrolabe_with_example
 choose_map "$work/Atlases/Atlas_45N_0k-0k/Map_0k BP.map"
 xdotool mousemove --window "$window" 437 145 click --repeat 3 1
 xdotool type "1"                                 # angle tolerance
+set_chance_trials 200
 press_start
-sleep 4
+sleep 15                                         # the search and its 200 random patterns
 xdotool windowsize "$window" 1500 950            # the Results page is shown now
 sleep 2
 import -window "$window" "$docs/results-page.png"

@@ -15,4 +15,6 @@ answer_chooser() {
 choose_pattern() { click 375 53; answer_chooser "$1"; }
 choose_map() { click 328 99; answer_chooser "$1"; }
 choose_atlas() { click 418 99; answer_chooser "$1"; }
-press_start() { click 375 223; }
+press_start() { click 375 273; }
+# Types a number of random patterns into the chance test field.
+set_chance_trials() { xdotool mousemove --window "$window" 437 222 click --repeat 3 1; xdotool type "$1"; }

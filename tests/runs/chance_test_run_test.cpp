@@ -5,6 +5,7 @@
 
 #include "chance/null_model.h"
 #include "common/error.h"
+#include "pattern/pattern_file.h"
 #include "runs/astrolabe.h"
 #include "runs/atlas_search.h"
 #include "search/real_inputs.h"
@@ -166,6 +167,19 @@ TEST(ChanceTestRun, AStopDuringTheSearchsTrialsLeavesNoFile)
     ASSERT_TRUE(finished.sidecar && finished.sidecar->chance_test);
     EXPECT_EQ(finished.sidecar->chance_test->trials, 7u);
     EXPECT_EQ(finished.sidecar->chance_test->observed_log10_expected, best_log10_expected(*finished.result->verified));
+}
+
+// The README's example, the Big Dipper at the present epoch on the default
+// magnitude 4.5 map at the default radius, against 500 random patterns of
+// its null: so few fit as well that p is at most 0.01 (at most 4 of them).
+TEST(ChanceTestRun, TheShippedExampleIsNoChanceMatch)
+{
+    const QString path = QStringLiteral(ORVANE_SOURCE_DIR "/examples/big-dipper.ptn");
+    const MarkerTable example = read_pattern_file(path).markers(path);
+    const ChanceTestRecord record =
+        run_chance_test(example, "big-dipper.ptn", {present_map()}, on_threads(0), {500, 0});
+    EXPECT_LE(record.at_least_as_good, 4u);
+    EXPECT_LE(record.p_value, 0.01);
 }
 
 TEST(ChanceTestRun, RefusesAPatternTheNullCannotDrawBeforeSearching)
