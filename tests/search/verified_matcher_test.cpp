@@ -502,6 +502,17 @@ std::vector<std::size_t> dipper_places(const Map& map)
     return places;
 }
 
+// Every star of `candidate` is the Dipper's, in kBigDipper's order (Alcor
+// may stand for Mizar).
+void expect_the_dipper(const Map& map, const VerifiedCandidate& candidate)
+{
+    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
+        const std::int32_t hip = map.stars[candidate.stars[k]].hip;
+        if (kBigDipper[k] == kMizar && hip == kAlcor) continue;
+        EXPECT_EQ(hip, kBigDipper[k]) << "marker " << k + 1;
+    }
+}
+
 TEST_P(VerifiedDipper, IsTheFirstCandidateWithEveryStarRight)
 {
     const auto [magnitude, ybp] = GetParam();
@@ -515,11 +526,7 @@ TEST_P(VerifiedDipper, IsTheFirstCandidateWithEveryStarRight)
     const VerifiedMatches matches = find_verified_matches(*map, markers, {});
     ASSERT_FALSE(matches.best.empty());
     const VerifiedCandidate& first = matches.best.front();
-    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
-        const std::int32_t hip = map->stars[first.stars[k]].hip;
-        if (kBigDipper[k] == kMizar && hip == kAlcor) continue;
-        EXPECT_EQ(hip, kBigDipper[k]) << "marker " << k + 1;
-    }
+    expect_the_dipper(*map, first);
     EXPECT_LT(first.fit.rms_fraction, 0.05);
 }
 
@@ -548,11 +555,7 @@ TEST(VerifiedChanceRanking, PutsTheDipperFirstWhereFainterGroupsFitBetter)
     const VerifiedMatches matches = find_verified_matches(*map, number_markers(clicked), {});
     ASSERT_FALSE(matches.best.empty());
     const VerifiedCandidate& first = matches.best.front();
-    for (std::size_t k = 0; k < kBigDipper.size(); ++k) {
-        const std::int32_t hip = map->stars[first.stars[k]].hip;
-        if (kBigDipper[k] == kMizar && hip == kAlcor) continue;
-        EXPECT_EQ(hip, kBigDipper[k]) << "marker " << k + 1;
-    }
+    expect_the_dipper(*map, first);
     const auto fits_better = [&](const VerifiedCandidate& c) { return c.fit.rms_fraction < first.fit.rms_fraction; };
     EXPECT_GE(std::count_if(matches.best.begin(), matches.best.end(), fits_better), 3);
     for (std::size_t i = 1; i < matches.best.size(); ++i) {
