@@ -75,13 +75,22 @@ void print_best_epoch(const AtlasResult& result)
 int run_sweep(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv", kChanceOption, kSeedOption},
-                         {"mirror"});
+                         {"mirror"}, {kChanceFromOption});
     if (args.positional().size() != 2) throw UsageError("sweep takes a pattern file and an atlas folder");
     AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
                            setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
                            setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
     settings.mirror = args.has("mirror");
-    const ChanceTestRequest chance = chance_test_options(args);
+    ChanceTestRequest chance = chance_test_options(args);
+    const std::vector<NamedTrialsPart> parts = chance_parts(args);
+    if (!parts.empty()) {
+        // The maps read are known only once the sweep has read them: the
+        // sweep searches the real pattern alone, the parts are checked
+        // against its maps after.
+        chance.trials = parts.front().part.trials;
+        chance.seed = parts.front().part.seed;
+        chance.searched_elsewhere = std::vector<double>(chance.trials);
+    }
     refuse_one_file_for_both(args);
     const QString json = new_output(args, "json");
     const QString csv = new_output(args, "csv");
@@ -102,6 +111,12 @@ int run_sweep(const std::vector<std::string>& words)
         return StopOnSignals::exit_status();
     }
     line.finish();
+    if (!parts.empty()) {
+        const ChanceTestRequest merged = merged_chance_test(parts, inputs.pattern, result.maps, result.skipped,
+                                                            settings.radius_percent, settings.mirror);
+        result.chance_test =
+            chance_test_record(result.chance_test->observed_log10_expected, merged.seed, *merged.searched_elsewhere);
+    }
     const AtlasResultFiles written = json.isEmpty() && csv.isEmpty()
                                          ? write_atlas_result_pair(result, QDir::currentPath(), QDate::currentDate())
                                          : write_atlas_result_files(result, json, csv);
