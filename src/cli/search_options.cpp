@@ -64,15 +64,21 @@ std::vector<NamedTrialsPart> chance_parts(const Arguments& args)
     return parts;
 }
 
-TrialsPart trials_part_of(const SidecarInput& pattern, std::vector<AtlasMapFile> maps,
-                          const std::vector<AtlasSkippedFile>& skipped, const ChanceTestRequest& request,
-                          double radius_percent, bool mirror)
+std::vector<std::string> file_names(const std::vector<AtlasSkippedFile>& skipped)
+{
+    std::vector<std::string> names;
+    for (const AtlasSkippedFile& file : skipped) names.push_back(file.file);
+    return names;
+}
+
+TrialsPart trials_part_of(const SidecarInput& pattern, std::vector<AtlasMapFile> maps, std::vector<std::string> skipped,
+                          const ChanceTestRequest& request, double radius_percent, bool mirror)
 {
     TrialsPart part;
     part.tool = tool_name_and_version();
     part.pattern = pattern;
     part.maps = std::move(maps);
-    for (const AtlasSkippedFile& file : skipped) part.skipped.push_back(file.file);
+    part.skipped = std::move(skipped);
     part.seed = request.seed;
     part.trials = request.trials;
     part.shard_count = request.shard_count;
@@ -84,13 +90,14 @@ TrialsPart trials_part_of(const SidecarInput& pattern, std::vector<AtlasMapFile>
 }
 
 ChanceTestRequest merged_chance_test(const std::vector<NamedTrialsPart>& parts, const SidecarInput& pattern,
-                                     std::vector<AtlasMapFile> maps, const std::vector<AtlasSkippedFile>& skipped,
+                                     std::vector<AtlasMapFile> maps, std::vector<std::string> skipped,
                                      double radius_percent, bool mirror)
 {
     ChanceTestRequest request;
     request.trials = parts.front().part.trials;
     request.seed = parts.front().part.seed;
-    const TrialsPart run = trials_part_of(pattern, std::move(maps), skipped, request, radius_percent, mirror);
+    const TrialsPart run =
+        trials_part_of(pattern, std::move(maps), std::move(skipped), request, radius_percent, mirror);
     request.searched_elsewhere = merged_trial_bests(parts, run);
     return request;
 }

@@ -42,16 +42,18 @@ std::vector<NamedTrialsPart> chance_parts(const Arguments& args);
 
 // The part a trials run on `maps` with these settings writes, without its
 // shard's bests; `request` gives the seed, the trials and the shard.
-TrialsPart trials_part_of(const SidecarInput& pattern, std::vector<AtlasMapFile> maps,
-                          const std::vector<AtlasSkippedFile>& skipped, const ChanceTestRequest& request,
-                          double radius_percent, bool mirror);
+TrialsPart trials_part_of(const SidecarInput& pattern, std::vector<AtlasMapFile> maps, std::vector<std::string> skipped,
+                          const ChanceTestRequest& request, double radius_percent, bool mirror);
+
+// The names of the skipped files, as a part lists them.
+std::vector<std::string> file_names(const std::vector<AtlasSkippedFile>& skipped);
 
 // The chance test merged from `parts` (not empty), refused with Error
 // naming a part that was not written for the run on `maps` with these
 // settings (merged_trial_bests): the first part's trials and seed, every
 // trial searched elsewhere.
 ChanceTestRequest merged_chance_test(const std::vector<NamedTrialsPart>& parts, const SidecarInput& pattern,
-                                     std::vector<AtlasMapFile> maps, const std::vector<AtlasSkippedFile>& skipped,
+                                     std::vector<AtlasMapFile> maps, std::vector<std::string> skipped,
                                      double radius_percent, bool mirror);
 
 }  // namespace orvane::cli

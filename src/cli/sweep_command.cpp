@@ -83,20 +83,20 @@ int run_sweep(const std::vector<std::string>& words)
     settings.mirror = args.has("mirror");
     ChanceTestRequest chance = chance_test_options(args);
     const std::vector<NamedTrialsPart> parts = chance_parts(args);
-    if (!parts.empty()) {
-        // The maps read are known only once the sweep has read them: the
-        // sweep searches the real pattern alone, the parts are checked
-        // against its maps after.
-        chance.trials = parts.front().part.trials;
-        chance.seed = parts.front().part.seed;
-        chance.searched_elsewhere = std::vector<double>(chance.trials);
-    }
     refuse_one_file_for_both(args);
     const QString json = new_output(args, "json");
     const QString csv = new_output(args, "csv");
 
     SearchInputs inputs;
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), inputs);
+    if (!parts.empty()) {
+        // Parts that disagree with one another or with these settings are
+        // refused before any map is read; the maps they searched are
+        // compared with those the sweep reads once it has read them.
+        const TrialsPart& first = parts.front().part;
+        chance = merged_chance_test(parts, inputs.pattern, first.maps, first.skipped, settings.radius_percent,
+                                    settings.mirror);
+    }
     ProgressLine line("maps searched", std::cerr);
     AtlasSearchHooks hooks;
     hooks.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
@@ -112,10 +112,9 @@ int run_sweep(const std::vector<std::string>& words)
     }
     line.finish();
     if (!parts.empty()) {
-        const ChanceTestRequest merged = merged_chance_test(parts, inputs.pattern, result.maps, result.skipped,
-                                                            settings.radius_percent, settings.mirror);
-        result.chance_test =
-            chance_test_record(result.chance_test->observed_log10_expected, merged.seed, *merged.searched_elsewhere);
+        // Refuses a part that searched other maps than these.
+        merged_chance_test(parts, inputs.pattern, result.maps, file_names(result.skipped), settings.radius_percent,
+                           settings.mirror);
     }
     const AtlasResultFiles written = json.isEmpty() && csv.isEmpty()
                                          ? write_atlas_result_pair(result, QDir::currentPath(), QDate::currentDate())

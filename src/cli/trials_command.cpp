@@ -107,7 +107,8 @@ int run_trials(const std::vector<std::string>& words)
         std::cerr << "orvane-cli trials: the trials were stopped; nothing was written\n";
         return StopOnSignals::exit_status();
     }
-    TrialsPart part = trials_part_of(inputs.pattern, std::move(searched), maps.skipped, request, radius, mirror);
+    TrialsPart part =
+        trials_part_of(inputs.pattern, std::move(searched), file_names(maps.skipped), request, radius, mirror);
     for (std::size_t i = 0; i < request.trials; ++i) {
         if (request.searches(i)) part.bests.emplace_back(i, bests.trial_bests[i]);
     }

@@ -123,6 +123,7 @@ TEST(TrialsCommand, RefusesPartsOfAnotherTest)
     write_part("atlas", 2, 3, "radius.json", {"--seed", kSeed, "--radius", "4"});
     write_part("atlas", 2, 3, "mirror.json", {"--seed", kSeed, "--mirror"});
     write_part("atlas", 1, 2, "halves.json");
+    write_part("atlas/" + map_file_name_for(0, false).toStdString(), 0, 1, "onemap.json");
     const auto present = testing::real_map(3.5, 30);
     const MarkerTable other =
         testing::neighbourhood_pattern(*present, testing::star_place(*present, testing::kBenchmarkMasterHip), 6);
@@ -148,6 +149,8 @@ TEST(TrialsCommand, RefusesPartsOfAnotherTest)
          "mirror.json: not a part of this chance test: it searched the mirror image"},
         {chance_from({"part0.json", "halves.json"}), 1,
          "halves.json: not a part of this chance test: it is a shard of 2, part0.json one of 3"},
+        {chance_from({"onemap.json"}), 1,
+         "onemap.json: not a part of this chance test: it searched another list of maps"},
         {chance_from({"nothing.json"}), 1, "nothing.json"},
         {{"--chance", kTrials, "--chance-from", "part0.json"}, 2, "--chance-from takes the place of --chance"},
         {{"--seed", kSeed, "--chance-from", "part0.json"}, 2, "--chance-from takes the place of --chance"},
