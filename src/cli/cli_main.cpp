@@ -58,7 +58,7 @@ std::vector<Verb> verbs()
          "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev " + format_double(kDefaultDistanceTolerance) +
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
              "] [--mirror] [--debug]\n"
-             "                    [--chance N [--seed S]]\n",
+             "                    [--chance N [--seed S] | --chance-from PART.json ...]\n",
          false, "the result files were already written"},
         {"pattern", run_pattern, "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n"},
         {"dump", run_dump, "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n"},
@@ -70,8 +70,15 @@ std::vector<Verb> verbs()
          "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev " + format_double(kDefaultDistanceTolerance) +
              "] [--ang-dev " + format_double(kDefaultAngleTolerance) + "] [--radius " + radius_text +
              "]\n"
-             "                   [--mirror] [--json FILE] [--csv FILE] [--chance N [--seed S]]\n",
+             "                   [--mirror] [--json FILE] [--csv FILE]\n"
+             "                   [--chance N [--seed S] | --chance-from PART.json ...]\n",
          false, "the atlas result was already written"},
+        {"trials", run_trials,
+         "  orvane-cli trials PATTERN.ptn MAP.map|ATLAS_DIR --trials T [--seed S] [--radius " + radius_text +
+             "] [--mirror]\n"
+             "                   --shard K/J --out PART.json\n"
+             "                   (the chance test's trials i with i mod J = K, for --chance-from)\n",
+         false, "the part file was already written"},
         {"compare-models", run_compare_models,
          "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"
          "                   (Y in years before present, " +

@@ -6,20 +6,21 @@
 namespace orvane::cli {
 
 Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
-                     const std::set<std::string>& flags)
+                     const std::set<std::string>& flags, const std::set<std::string>& repeatable)
 {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
             const std::string name = word.substr(2);
-            // No option means anything twice; a second one is a slip, not
-            // a choice that the last one should silently win.
-            if (has(name)) throw UsageError(word + " is given twice");
+            // Only a repeatable option means anything twice; for any other
+            // a second one is a slip, not a choice that the last one should
+            // silently win.
+            if (has(name) && !repeatable.count(name)) throw UsageError(word + " is given twice");
             if (flags.count(name)) {
                 flags_.insert(name);
-            } else if (valued.count(name)) {
+            } else if (valued.count(name) || repeatable.count(name)) {
                 if (i + 1 >= words.size()) throw UsageError(word + " needs a value");
-                values_[name] = words[++i];
+                (repeatable.count(name) ? repeated_[name].emplace_back() : values_[name]) = words[++i];
             } else {
                 throw UsageError("unknown option " + word);
             }
@@ -34,6 +35,12 @@ std::optional<std::string> Arguments::value(const std::string& name) const
     const auto found = values_.find(name);
     if (found == values_.end()) return std::nullopt;
     return found->second;
+}
+
+std::vector<std::string> Arguments::values(const std::string& name) const
+{
+    const auto found = repeated_.find(name);
+    return found == repeated_.end() ? std::vector<std::string>() : found->second;
 }
 
 std::string Arguments::required(const std::string& name) const

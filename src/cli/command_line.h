@@ -21,14 +21,21 @@ public:
 // "--name value" options, "--flag" switches and positional arguments.
 class Arguments {
 public:
-    // `valued` names the options that take a value, `flags` those that do not;
-    // any other "--" word, and an option given twice, is a usage error.
+    // `valued` names the options that take a value, `flags` those that do
+    // not, `repeatable` those that take a value each time they are given;
+    // any other "--" word, and any other option given twice, is a usage
+    // error.
     Arguments(const std::vector<std::string>& words, const std::set<std::string>& valued,
-              const std::set<std::string>& flags);
+              const std::set<std::string>& flags, const std::set<std::string>& repeatable = {});
 
     const std::vector<std::string>& positional() const { return positional_; }
-    bool has(const std::string& name) const { return values_.count(name) != 0 || flags_.count(name) != 0; }
+    bool has(const std::string& name) const
+    {
+        return values_.count(name) != 0 || flags_.count(name) != 0 || repeated_.count(name) != 0;
+    }
     std::optional<std::string> value(const std::string& name) const;
+    // A repeatable option's values in the order given; empty when absent.
+    std::vector<std::string> values(const std::string& name) const;
     std::string required(const std::string& name) const;
 
     // Whole numbers and decimals, checked against a range.
@@ -40,6 +47,7 @@ private:
     std::vector<std::string> positional_;
     std::map<std::string, std::string> values_;
     std::set<std::string> flags_;
+    std::map<std::string, std::vector<std::string>> repeated_;
 };
 
 // --model classic|rigorous; classic when absent.

@@ -11,6 +11,7 @@ int run_atlas(const std::vector<std::string>& words);
 int run_search(const std::vector<std::string>& words);
 int run_pattern(const std::vector<std::string>& words);
 int run_sweep(const std::vector<std::string>& words);
+int run_trials(const std::vector<std::string>& words);
 int run_dump(const std::vector<std::string>& words);
 int run_compare_models(const std::vector<std::string>& words);
 // The only command that draws: it makes its own QApplication, on the

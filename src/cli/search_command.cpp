@@ -9,6 +9,7 @@
 #include "stop_on_signals.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <iostream>
 
@@ -24,7 +25,8 @@ namespace orvane::cli {
 // file written; the exit status is then 128 + the signal's number.
 int run_search(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {"dist-dev", "ang-dev", "radius", kChanceOption, kSeedOption}, {"debug", "mirror"});
+    const Arguments args(words, {"dist-dev", "ang-dev", "radius", kChanceOption, kSeedOption}, {"debug", "mirror"},
+                         {kChanceFromOption});
     if (args.positional().size() != 2) throw UsageError("search takes a pattern file and a map file");
     const double dist_dev = setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance);
     const double ang_dev = setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance);
@@ -35,10 +37,17 @@ int run_search(const std::vector<std::string>& words)
     options.chance = chance_test_options(args);
     // Before the map is read, which takes seconds for a large one.
     if (args.has("debug")) refuse_unusable_debug_file(QDir::currentPath());
+    const std::vector<NamedTrialsPart> parts = chance_parts(args);
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), options.inputs);
     options.inputs.map.path = args.positional()[1];
     auto map = std::make_shared<const Map>(
         read_map_file(QString::fromStdString(options.inputs.map.path), &options.inputs.map.sha256));
+    if (!parts.empty()) {
+        const std::string map_name =
+            QFileInfo(QString::fromStdString(options.inputs.map.path)).fileName().toStdString();
+        options.chance = merged_chance_test(parts, options.inputs.pattern, {{map_name, options.inputs.map.sha256}}, {},
+                                            *options.radius_percent, options.mirror);
+    }
 
     options.echo = &std::cout;
     options.working_dir = QDir::currentPath();

@@ -75,19 +75,28 @@ void print_best_epoch(const AtlasResult& result)
 int run_sweep(const std::vector<std::string>& words)
 {
     const Arguments args(words, {"dist-dev", "ang-dev", "radius", "json", "csv", kChanceOption, kSeedOption},
-                         {"mirror"});
+                         {"mirror"}, {kChanceFromOption});
     if (args.positional().size() != 2) throw UsageError("sweep takes a pattern file and an atlas folder");
     AtlasSettings settings{setting_option(args, "dist-dev", kDefaultDistanceTolerance, checked_tolerance),
                            setting_option(args, "ang-dev", kDefaultAngleTolerance, checked_tolerance),
                            setting_option(args, "radius", kDefaultMatchRadiusPercent, checked_radius)};
     settings.mirror = args.has("mirror");
-    const ChanceTestRequest chance = chance_test_options(args);
+    ChanceTestRequest chance = chance_test_options(args);
+    const std::vector<NamedTrialsPart> parts = chance_parts(args);
     refuse_one_file_for_both(args);
     const QString json = new_output(args, "json");
     const QString csv = new_output(args, "csv");
 
     SearchInputs inputs;
     const MarkerTable markers = search_markers(QString::fromStdString(args.positional()[0]), inputs);
+    if (!parts.empty()) {
+        // Parts that disagree with one another or with these settings are
+        // refused before any map is read; the maps they searched are
+        // compared with those the sweep reads once it has read them.
+        const TrialsPart& first = parts.front().part;
+        chance = merged_chance_test(parts, inputs.pattern, first.maps, first.skipped, settings.radius_percent,
+                                    settings.mirror);
+    }
     ProgressLine line("maps searched", std::cerr);
     AtlasSearchHooks hooks;
     hooks.progress = [&line](std::size_t done, std::size_t total) { line.draw(done, total); };
@@ -102,6 +111,11 @@ int run_sweep(const std::vector<std::string>& words)
         return StopOnSignals::exit_status();
     }
     line.finish();
+    if (!parts.empty()) {
+        // Refuses a part that searched other maps than these.
+        merged_chance_test(parts, inputs.pattern, result.maps, file_names(result.skipped), settings.radius_percent,
+                           settings.mirror);
+    }
     const AtlasResultFiles written = json.isEmpty() && csv.isEmpty()
                                          ? write_atlas_result_pair(result, QDir::currentPath(), QDate::currentDate())
                                          : write_atlas_result_files(result, json, csv);

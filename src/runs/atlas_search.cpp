@@ -260,8 +260,7 @@ AtlasResult run_atlas_search(const SidecarPattern& pattern, const QString& folde
             if (hooks.progress) hooks.progress(++done, total);
         });
     if (trials) {
-        result.chance_test =
-            chance_test_record(chance_bests.observed, chance.seed, std::move(chance_bests.trial_bests));
+        result.chance_test = trials->record(std::move(chance_bests));
     }
     return result;
 }

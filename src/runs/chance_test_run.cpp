@@ -41,10 +41,18 @@ ChanceTrials::ChanceTrials(const MarkerTable& real, const std::string& pattern_n
     : real_(real), request_(request), settings_(std::move(settings))
 {
     settings_.progress = {};
-    patterns_.reserve(request_.trials);
     for (std::size_t i = 0; i < request_.trials; ++i) {
+        if (!request_.searches(i)) continue;
+        indices_.push_back(i);
         patterns_.push_back(random_pattern(real_, request_.seed, i, pattern_name));
     }
+}
+
+ChanceTestRecord ChanceTrials::record(ChanceTestBests bests) const
+{
+    return chance_test_record(
+        bests.observed, request_.seed,
+        request_.searched_elsewhere ? *request_.searched_elsewhere : std::move(bests.trial_bests));
 }
 
 ChanceTestBests ChanceTrials::search(const Map& map, const std::function<void(std::size_t)>& trial_done,
@@ -60,7 +68,7 @@ ChanceTestBests ChanceTrials::search(const Map& map, const std::function<void(st
     one_thread.threads = 1;
     ChanceTestBests bests{
         with_pattern ? best_log10_expected(find_verified_matches(map, real_, one_thread)) : kNoCandidate,
-        std::vector<double>(patterns_.size(), kNoCandidate)};
+        std::vector<double>(request_.trials, kNoCandidate)};
     ordered_parallel_for<double>(
         patterns_.size(), threads, patterns_.size(),
         [&](std::size_t trial) {
@@ -68,7 +76,7 @@ ChanceTestBests ChanceTrials::search(const Map& map, const std::function<void(st
             return best_log10_expected(find_verified_matches(map, patterns_[trial], one_thread));
         },
         [&](std::size_t trial, double best) {
-            bests.trial_bests[trial] = best;
+            bests.trial_bests[indices_[trial]] = best;
             if (trial_done) trial_done(trial + 1);
         });
     return bests;
@@ -80,16 +88,18 @@ ChanceTestRecord run_chance_test(const MarkerTable& real, const std::string& pat
                                  const std::function<void(std::size_t, std::size_t)>& progress)
 {
     const ChanceTrials trials(real, pattern_name, request, settings);
-    const std::size_t total = request.trials * maps.size();
+    const std::size_t each_map = trials.searched_here();
+    const std::size_t total = each_map * maps.size();
     ChanceTestBests bests{kNoCandidate, std::vector<double>(request.trials, kNoCandidate)};
     for (std::size_t m = 0; m < maps.size(); ++m) {
         if (!maps[m]) throw Error("the chance test needs a star map");
         const auto trial_done = [&](std::size_t done) {
-            if (progress) progress(m * request.trials + done, total);
+            if (progress) progress(m * each_map + done, total);
         };
         bests.take_better(trials.search(*maps[m], trial_done, !observed.has_value()));
     }
-    return chance_test_record(observed.value_or(bests.observed), request.seed, std::move(bests.trial_bests));
+    if (observed) bests.observed = *observed;
+    return trials.record(std::move(bests));
 }
 
 }  // namespace orvane

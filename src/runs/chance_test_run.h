@@ -16,10 +16,19 @@
 namespace orvane {
 
 // A chance test as asked for: `trials` random patterns (0: no test) drawn
-// from the streams of `seed`.
+// from the streams of `seed`. Of them, only the trials i with
+// i mod shard_count = shard are searched here (all by default), or none when
+// `searched_elsewhere` holds every trial's best, merged from the parts
+// that other runs wrote: then only the real pattern is searched.
 struct ChanceTestRequest {
     std::size_t trials = 0;
     std::uint64_t seed = 0;
+    std::size_t shard = 0;
+    std::size_t shard_count = 1;
+    std::optional<std::vector<double>> searched_elsewhere = std::nullopt;
+
+    // Whether trial i is searched here.
+    bool searches(std::size_t trial) const { return !searched_elsewhere && trial % shard_count == shard; }
 };
 
 // The statistic of one verified ranking: the smallest log10 E (the first
@@ -58,10 +67,19 @@ public:
 
     const ChanceTestRequest& request() const { return request_; }
 
+    // The record of the test whose statistics over every map are `bests`:
+    // its trial bests, or those searched elsewhere.
+    ChanceTestRecord record(ChanceTestBests bests) const;
+
+    // How many trials each map's search runs here.
+    std::size_t searched_here() const { return indices_.size(); }
+
     // Every trial searched on `map` as find_verified_matches searches the
     // real pattern, and with `with_pattern` the real pattern itself (its
-    // statistic is +infinity otherwise); `trial_done` (optional) is told on
-    // the calling thread how many trials of this map are done, in order.
+    // statistic is +infinity otherwise), each trial's best at its index
+    // (+infinity for a trial not searched here); `trial_done` (optional) is
+    // told on the calling thread how many trials of this map are done, in
+    // order.
     // Deterministic: any thread count gives the same bests.
     ChanceTestBests search(const Map& map, const std::function<void(std::size_t trials_done)>& trial_done = {},
                            bool with_pattern = true) const;
@@ -70,7 +88,8 @@ private:
     MarkerTable real_;
     ChanceTestRequest request_;
     VerifiedSettings settings_;
-    std::vector<MarkerTable> patterns_;
+    std::vector<std::size_t> indices_;   // the trials searched here, in order
+    std::vector<MarkerTable> patterns_;  // their patterns
 };
 
 // The whole chance test of the pattern `real` (named `pattern_name` in

@@ -211,7 +211,7 @@ const std::string kAtlasUsage =
 const std::string kSearchUsage =
     "  orvane-cli search PATTERN.ptn MAP.map [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5] [--mirror] "
     "[--debug]\n"
-    "                    [--chance N [--seed S]]\n";
+    "                    [--chance N [--seed S] | --chance-from PART.json ...]\n";
 const std::string kPatternUsage = "  orvane-cli pattern OUT.ptn X,Y [X,Y ...] [--image IMAGE]\n";
 const std::string kDumpUsage = "  orvane-cli dump FILE.map|FILE.ptn [--no-norm]\n";
 const std::string kRenderUsage =
@@ -219,7 +219,12 @@ const std::string kRenderUsage =
     "                    --view image|sky|epochs|chance --out FILE.png|FILE.svg [--size WxH]\n";
 const std::string kSweepUsage =
     "  orvane-cli sweep PATTERN.ptn ATLAS_DIR [--dist-dev 3.9] [--ang-dev 0.4] [--radius 5]\n"
-    "                   [--mirror] [--json FILE] [--csv FILE] [--chance N [--seed S]]\n";
+    "                   [--mirror] [--json FILE] [--csv FILE]\n"
+    "                   [--chance N [--seed S] | --chance-from PART.json ...]\n";
+const std::string kTrialsUsage =
+    "  orvane-cli trials PATTERN.ptn MAP.map|ATLAS_DIR --trials T [--seed S] [--radius 5] [--mirror]\n"
+    "                   --shard K/J --out PART.json\n"
+    "                   (the chance test's trials i with i mod J = K, for --chance-from)\n";
 const std::string kCompareModelsUsage =
     "  orvane-cli compare-models --latitude L --ybp Y --magnitude M [--neighbours K] [--catalogue FILE]\n"
     "                   (Y in years before present, 0 to 60,000, the range both models hold)\n";
@@ -229,7 +234,7 @@ const std::string kExitStatuses =
     "  128 + N stopped by signal N (130 for Ctrl-C) with nothing written; a stop that comes once the files are\n"
     "  written is too late: they are kept, and the status is 0\n";
 const std::string kWholeUsage = "usage:\n" + kAtlasUsage + kSearchUsage + kPatternUsage + kDumpUsage + kRenderUsage +
-                                kSweepUsage + kCompareModelsUsage + kExitStatuses;
+                                kSweepUsage + kTrialsUsage + kCompareModelsUsage + kExitStatuses;
 
 struct HelpCall {
     const char* name;
@@ -265,6 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCall{"Dump", {"dump", "--help"}, "usage:\n" + kDumpUsage},
                       HelpCall{"Render", {"render", "--help"}, "usage:\n" + kRenderUsage},
                       HelpCall{"Sweep", {"sweep", "a.ptn", "atlas", "--help"}, "usage:\n" + kSweepUsage},
+                      HelpCall{"Trials", {"trials", "--help"}, "usage:\n" + kTrialsUsage},
                       HelpCall{"CompareModels", {"compare-models", "--help"}, "usage:\n" + kCompareModelsUsage}),
     [](const auto& test) { return std::string(test.param.name); });
 

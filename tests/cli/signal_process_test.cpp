@@ -1,4 +1,4 @@
-// orvane-cli atlas, search and sweep run as processes whose error stream is a
+// orvane-cli atlas, search, sweep and trials run as processes whose error stream is a
 // terminal: they draw their progress line there, and Ctrl-C (SIGINT) sent
 // once the line shows that the work has begun stops them with status 130
 // and no file written. With a pipe instead of a terminal they stay silent.
@@ -184,6 +184,30 @@ TEST(CliSignal, CtrlCStopsASweepWithStatus130AndNoFiles)
     ASSERT_TRUE(process.wait_for("maps searched: ")) << process.shown();
     EXPECT_EQ(process.interrupt_and_wait(SIGINT), 130) << process.shown();
     EXPECT_NE(process.shown().find("stopped; nothing was written"), std::string::npos) << process.shown();
+    EXPECT_EQ(entries("."), QStringList{"in"});
+}
+
+// Trials of a six-marker pattern on a magnitude 6.5 map take long enough
+// that Ctrl-C arrives while they run: no part file is written.
+TEST(CliSignal, CtrlCStopsTrialsWithStatus130AndNoPartFile)
+{
+    ScratchDir scratch;
+    QDir().mkdir("in");
+    const auto built = testing::run_process(
+        ORVANE_CLI_PATH, {"atlas", "--latitude", "45", "--from", "0", "--to", "0", "--step", "0", "--magnitude", "6.5",
+                          "--neighbours", "100", "--catalogue", ORVANE_CATALOGUE_PATH, "--out", "in"});
+    ASSERT_EQ(built.exit_code, 0) << built.err.toStdString();
+    const auto pattern = testing::run_process(
+        ORVANE_CLI_PATH, {"pattern", "in/p.ptn", "100,100", "300,140", "180,400", "420,380", "250,250", "60,330"});
+    ASSERT_EQ(pattern.exit_code, 0) << pattern.err.toStdString();
+
+    TerminalProcess process(
+        {"trials", "in/p.ptn", "in/Map_0k BP.map", "--trials", "100000", "--shard", "0/1", "--out", "part.json"});
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(process.wait_for("trials: ")) << process.shown();
+    EXPECT_EQ(process.interrupt_and_wait(SIGINT), 130) << process.shown();
+    EXPECT_NE(process.shown().find("the trials were stopped; nothing was written"), std::string::npos)
+        << process.shown();
     EXPECT_EQ(entries("."), QStringList{"in"});
 }
 
