@@ -14,6 +14,7 @@ packages=(
   libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
+  parallel
   "$@"
 )
 
