@@ -18,6 +18,12 @@ constexpr double kDensityIndexCell = 0.16;
 // The group's cap widened by this fraction for the index's question, so
 // that the narrowing never drops a star the exact test admits.
 constexpr double kIndexSlack = 1e-9;
+// Caps of a chord beyond this (about 29 degrees) are counted by the
+// magnitude cells, smaller ones through the index.
+constexpr double kWideCapChord = 0.5;
+// The edge of a magnitude cell, in chord units: the cubes a wide cap's edge
+// crosses hold few stars each, and there are few cubes to look at.
+constexpr double kMagnitudeCellSize = 0.2;
 
 // The area of a cap of angular radius r (radians) in steradians: 2 pi
 // (1 - cos r), written with the half angle so small caps keep their digits.
@@ -217,11 +223,56 @@ std::vector<double> sorted_magnitudes(const Map& map)
 
 }  // namespace
 
+namespace {
+
+// The map's stars in cubes of edge `size` over [-1, 1]^3, each cube's in
+// ascending magnitude (then index).
+ChanceContext::MagnitudeCells magnitude_cells(const Map& map, const std::vector<UnitVector>& vectors, double size)
+{
+    const int per_side = static_cast<int>(std::ceil(2 / size));
+    const auto cell_of = [&](const UnitVector& v) {
+        std::size_t flat = 0;
+        for (const double c : v) {
+            flat = flat * static_cast<std::size_t>(per_side) +
+                   static_cast<std::size_t>(clamped_cell((c + 1) / size, per_side));
+        }
+        return flat;
+    };
+    std::vector<std::size_t> cell(vectors.size());
+    for (std::size_t s = 0; s < vectors.size(); ++s) cell[s] = cell_of(vectors[s]);
+    ChanceContext::MagnitudeCells cells;
+    cells.size = size;
+    cells.stars.resize(vectors.size());
+    for (std::uint32_t s = 0; s < cells.stars.size(); ++s) cells.stars[s] = s;
+    std::sort(cells.stars.begin(), cells.stars.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (cell[a] != cell[b]) return cell[a] < cell[b];
+        if (map.stars[a].mag != map.stars[b].mag) return map.stars[a].mag < map.stars[b].mag;
+        return a < b;
+    });
+    for (const std::uint32_t s : cells.stars) cells.magnitudes.push_back(map.stars[s].mag);
+    for (std::uint32_t i = 0; i < cells.stars.size(); ++i) {
+        if (i == 0 || cell[cells.stars[i]] != cell[cells.stars[i - 1]]) {
+            std::size_t flat = cell[cells.stars[i]];
+            UnitVector low{};
+            for (std::size_t k = 3; k-- > 0;) {
+                low[k] = -1 + static_cast<double>(flat % static_cast<std::size_t>(per_side)) * size;
+                flat /= static_cast<std::size_t>(per_side);
+            }
+            cells.cells.push_back({low, i, i});
+        }
+        cells.cells.back().last = i + 1;
+    }
+    return cells;
+}
+
+}  // namespace
+
 ChanceContext::ChanceContext(const Map& map)
     : map_(map),
       vectors_(vectors_at_epoch(map)),
       sorted_magnitudes_(sorted_magnitudes(map)),
-      index_(vectors_, kDensityIndexCell)
+      index_(vectors_, kDensityIndexCell),
+      cells_(magnitude_cells(map, vectors_, kMagnitudeCellSize))
 {
 }
 
@@ -229,15 +280,55 @@ ChanceCount ChanceContext::count(std::span<const std::uint32_t> stars, double la
 {
     const GroupStars group = group_stars(map_, stars, [&](std::uint32_t s) { return vectors_[s]; });
     const GroupCap cap = group_cap(group.vectors, group.magnitudes);
-    std::vector<std::uint32_t> nearby;
-    index_.collect(cap.centre, std::sqrt(cap.chord_squared) * (1 + kIndexSlack), nearby);
-    const auto in_cap = std::count_if(nearby.begin(), nearby.end(), [&](std::uint32_t s) {
-        return map_.stars[s].mag <= cap.faintest_mag && chord_squared(vectors_[s], cap.centre) <= cap.chord_squared;
-    });
+    const std::size_t in_cap_count = in_cap(cap.centre, cap.chord_squared, cap.faintest_mag);
     const auto as_bright = std::upper_bound(sorted_magnitudes_.begin(), sorted_magnitudes_.end(), cap.faintest_mag) -
                            sorted_magnitudes_.begin();
-    return chance_of(map_, cap, stars.size(), static_cast<std::size_t>(in_cap), static_cast<std::size_t>(as_bright),
-                     largest_residual_deg);
+    return chance_of(map_, cap, stars.size(), in_cap_count, static_cast<std::size_t>(as_bright), largest_residual_deg);
+}
+
+std::size_t ChanceContext::in_cap(const UnitVector& centre, double chord_squared, double faintest_mag) const
+{
+    if (chord_squared > kWideCapChord * kWideCapChord) return in_wide_cap(centre, chord_squared, faintest_mag);
+    std::vector<std::uint32_t> nearby;
+    index_.collect(centre, std::sqrt(chord_squared) * (1 + kIndexSlack), nearby);
+    return static_cast<std::size_t>(std::count_if(nearby.begin(), nearby.end(), [&](std::uint32_t s) {
+        return map_.stars[s].mag <= faintest_mag && orvane::chord_squared(vectors_[s], centre) <= chord_squared;
+    }));
+}
+
+// A cube lies wholly outside the cap when its nearest point is farther
+// than the cap's chord, wholly inside when its farthest point is nearer;
+// both by a margin far beyond the rounding of a star's own chord, so that
+// every star the exact test admits is counted, and no other.
+std::size_t ChanceContext::in_wide_cap(const UnitVector& centre, double chord_squared, double faintest_mag) const
+{
+    const double outside = chord_squared * (1 + kIndexSlack) + kIndexSlack;
+    const double inside = chord_squared * (1 - kIndexSlack) - kIndexSlack;
+    std::size_t count = 0;
+    for (const MagnitudeCells::Cell& cell : cells_.cells) {
+        double nearest = 0;
+        double farthest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double below = cell.low[k] - centre[k];
+            const double above = centre[k] - (cell.low[k] + cells_.size);
+            const double gap = std::max({0.0, below, above});
+            nearest += gap * gap;
+            const double reach = std::max(std::abs(below), std::abs(above));
+            farthest += reach * reach;
+        }
+        if (nearest > outside) continue;
+        const auto begin = cells_.magnitudes.begin();
+        const auto bright =
+            static_cast<std::uint32_t>(std::upper_bound(begin + cell.first, begin + cell.last, faintest_mag) - begin);
+        if (farthest < inside) {
+            count += bright - cell.first;
+            continue;
+        }
+        for (std::uint32_t i = cell.first; i < bright; ++i) {
+            count += orvane::chord_squared(vectors_[cells_.stars[i]], centre) <= chord_squared;
+        }
+    }
+    return count;
 }
 
 }  // namespace orvane

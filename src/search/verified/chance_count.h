@@ -97,11 +97,31 @@ public:
     // As chance_count(map, stars, largest_residual_deg).
     ChanceCount count(std::span<const std::uint32_t> stars, double largest_residual_deg) const;
 
+    // The stars of a grid of cubes over [-1, 1]^3, each cube's in
+    // ascending magnitude: a wide cap counts the cubes it holds whole by
+    // their magnitudes alone and tests the stars of the cubes its edge
+    // crosses, where the index would hand it most of the map's stars.
+    struct MagnitudeCells {
+        struct Cell {
+            UnitVector low{};  // the cube's lowest corner
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;  // the cube's stars: [first, last) of `stars`
+        };
+        double size = 0;
+        std::vector<Cell> cells;  // the cubes that hold stars
+        std::vector<std::uint32_t> stars;
+        std::vector<double> magnitudes;  // of `stars`
+    };
+
 private:
+    std::size_t in_cap(const UnitVector& centre, double chord_squared, double faintest_mag) const;
+    std::size_t in_wide_cap(const UnitVector& centre, double chord_squared, double faintest_mag) const;
+
     const Map& map_;
     std::vector<UnitVector> vectors_;
     std::vector<double> sorted_magnitudes_;
     SkyCapIndex index_;
+    MagnitudeCells cells_;
 };
 
 }  // namespace orvane
