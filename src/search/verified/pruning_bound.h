@@ -5,15 +5,19 @@
 #include "search/geometry/group_projection.h"
 #include "starmap/sky_geometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
 // The verified matcher's pruning bound: the plane on which a pair's
 // assignments are judged (that of the predicted positions), and the radius
 // on it within which every pair of an accepted candidate lies, so that the
-// branch and bound can drop what the acceptance rule would refuse.
+// branch and bound can drop what the acceptance rule would refuse. Inline,
+// for the pairs' loops.
 namespace orvane::verified {
 
 // The allowance, relative to the radius, for rounding: in the group
@@ -43,17 +47,52 @@ struct GroupBounds {
     double most_squares = 0;
 };
 
+namespace detail {
+
+// An upper bound on tan(a + b) for the angle a of cosine `cos_a` and
+// an angle b of at most `b_at_most`, found without trigonometry (sin b
+// <= b and cos b >= 1 - b^2 / 2); infinite at or beyond a right angle.
+inline double tan_of_sum_at_most(double cos_a, double b_at_most)
+{
+    constexpr double kInfinite = std::numeric_limits<double>::infinity();
+    const double b_room = 1 - b_at_most * b_at_most / 2;
+    if (!(cos_a > 0) || !(b_room > 0)) return kInfinite;
+    const double tan_a = std::sqrt(std::max(0.0, 1 - cos_a * cos_a)) / cos_a;
+    const double tan_b = b_at_most / b_room;
+    const double room = 1 - tan_a * tan_b;
+    return room > 0 ? (tan_a + tan_b) / room : kInfinite;
+}
+
+}  // namespace detail
+
 // The plane at the normalised mean of the anchor, the partner and the
 // predicted positions of the other markers; nothing when the mean has
 // no direction. Leaves in `bounds` what bounds the pair's pruning
 // radius before any star is collected: a marker's star lies within its
 // reach on the anchor's plane of its prediction, so within that angle
 // on the sky (the projection never shrinks lengths) and that chord.
-std::optional<GroupProjection> plane_of_predictions(const MatcherPattern& pattern,
-                                                    const std::vector<UnitVector>& vectors,
-                                                    const GroupProjection& anchor_plane, PlanePoint partner_at,
-                                                    double partner_distance, std::uint32_t anchor,
-                                                    std::uint32_t partner, GroupBounds& bounds);
+inline std::optional<GroupProjection> plane_of_predictions(const MatcherPattern& pattern,
+                                                           const std::vector<UnitVector>& vectors,
+                                                           const GroupProjection& anchor_plane, PlanePoint partner_at,
+                                                           double partner_distance, std::uint32_t anchor,
+                                                           std::uint32_t partner, GroupBounds& bounds)
+{
+    UnitVector sum = vectors[anchor];
+    add_to(sum, vectors[partner]);
+    for (const std::size_t marker : pattern.order) {
+        bounds.predicted[marker] = direction_on(anchor_plane, pattern.prediction(partner_at, marker));
+        add_to(sum, bounds.predicted[marker]);
+    }
+    const double length = normalise(sum);
+    if (!(length > 0)) return std::nullopt;
+    bounds.sum_length = length;
+    for (const std::size_t marker : pattern.order) {
+        const double reach = pattern.reach(partner_distance, marker);
+        bounds.tan_extent[marker] = detail::tan_of_sum_at_most(dot(bounds.predicted[marker], sum), reach);
+        bounds.farthest_chord[marker] = reach;
+    }
+    return GroupProjection::tangent_at_quickly(sum);
+}
 
 // The radius the branch and bound prunes with on the group's plane, in
 // canvas pixels, from what `bounds` knows of the pair's stars. An
@@ -68,7 +107,25 @@ std::optional<GroupProjection> plane_of_predictions(const MatcherPattern& patter
 // the partner, whose residuals are at most r.
 // Infinite (nothing pruned by the acceptance rule) when no bound
 // follows.
-void bound_pruning_radius(const MatcherPattern& pattern, GroupBounds& bounds);
+inline void bound_pruning_radius(const MatcherPattern& pattern, GroupBounds& bounds)
+{
+    double tan_extent = bounds.anchor_extent;
+    double chords = 0;
+    for (const std::size_t marker : pattern.order) {
+        tan_extent = std::max(tan_extent, bounds.tan_extent[marker]);
+        chords += bounds.farthest_chord[marker];
+    }
+    const double deviation = reprojection_deviation(tan_extent, chords / bounds.sum_length);
+    const double r = pattern.radius_px;
+    const double apart_at_least = bounds.apart - 2 * deviation;
+    double radius = std::numeric_limits<double>::infinity();
+    if (std::isfinite(deviation) && apart_at_least > 0) {
+        const double most_scale = (std::abs(pattern.offsets[pattern.normalizer]) + 2 * r) / apart_at_least;
+        radius = (r + most_scale * deviation) * (1 + kRoundingAllowance);
+    }
+    bounds.pruning_radius = radius;
+    bounds.most_squares = static_cast<double>(pattern.offsets.size()) * radius * radius;
+}
 
 // Whether the pair `extension` describes can lie within the pruning
 // radius R of a similarity F that leaves every pair of an accepted
