@@ -54,5 +54,5 @@ sleep 0.5
 choose_pattern "$work/pattern.ptn"
 choose_atlas "$work/Atlases/Atlas_45N_0k-60k"
 press_start
-sleep 25                                         # past 5 %: the estimate shows
+sleep 12                                         # past 5 %: the estimate shows
 import -window "$window" "$docs/astrolabe-running.png"
