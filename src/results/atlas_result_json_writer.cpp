@@ -46,10 +46,7 @@ void write_settings(JsonWriter& json, const AtlasSettings& settings)
     json.begin_object();
     write_finite_number(json, "dist_dev", settings.dist_dev);
     write_finite_number(json, "ang_dev", settings.ang_dev);
-    write_finite_number(json, "radius_percent", settings.radius_percent);
-    json.key("mirror");
-    json.value(settings.mirror);
-    write_verified_limits(json, settings.verified_limits);
+    write_verified_settings(json, settings.radius_percent, settings.mirror, settings.verified_limits);
     json.end_object();
 }
 

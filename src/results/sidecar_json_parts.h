@@ -28,6 +28,11 @@ void write_cut_pairs(JsonWriter& json, std::size_t count);
 // `"max_group_radius_deg": ..., "max_residual_rule": ...` as members of the
 // open settings object, when there are limits.
 void write_verified_limits(JsonWriter& json, const std::optional<VerifiedLimits>& limits);
+
+// The verified matcher's settings in a settings object: its radius,
+// whether it also searched the mirror image, and its acceptance limits.
+void write_verified_settings(JsonWriter& json, double radius_percent, bool mirror,
+                             const std::optional<VerifiedLimits>& limits);
 // `"key": number`; throws Error naming the key when the number is not finite (JSON has none).
 void write_finite_number(JsonWriter& json, const char* key, double number);
 // `"model": "classic"` or `"rigorous"`: the star-position model of the map

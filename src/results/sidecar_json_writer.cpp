@@ -54,10 +54,10 @@ void write_settings(JsonWriter& json, const SidecarSettings& settings)
     write_finite_number(json, "ang_dev", settings.ang_dev);
     field(json, "debug", settings.debug);
     if (settings.radius_percent) {
-        write_finite_number(json, "radius_percent", *settings.radius_percent);
-        field(json, "mirror", settings.mirror);
+        write_verified_settings(json, *settings.radius_percent, settings.mirror, settings.verified_limits);
+    } else {
+        write_verified_limits(json, settings.verified_limits);
     }
-    write_verified_limits(json, settings.verified_limits);
     json.end_object();
 }
 
@@ -68,6 +68,14 @@ void write_verified_limits(JsonWriter& json, const std::optional<VerifiedLimits>
     if (!limits) return;
     write_finite_number(json, "max_group_radius_deg", limits->max_group_radius_deg);
     field(json, "max_residual_rule", limits->max_residual_rule);
+}
+
+void write_verified_settings(JsonWriter& json, double radius_percent, bool mirror,
+                             const std::optional<VerifiedLimits>& limits)
+{
+    write_finite_number(json, "radius_percent", radius_percent);
+    field(json, "mirror", mirror);
+    write_verified_limits(json, limits);
 }
 
 void write_count(JsonWriter& json, const char* key, std::size_t count)
